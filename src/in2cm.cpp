@@ -1,0 +1,94 @@
+// in2cm: convert a length in whole inches to centimetres.
+//
+// Writes the prompt, reads one whole number from standard input and writes
+// the length in centimetres with two decimals.  No line break is written.
+// Exit status 0 when a number in range was read and the output was written,
+// 1 otherwise, with one line on standard error saying why.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+// The number is read a byte at a time so that memory stays flat however many
+// digits or blanks arrive.  Taking the stream's lock for every byte halves the
+// speed, and a single-threaded program does not need it.
+#ifdef _WIN32
+#define IN2CM_GETC() _fgetc_nolock(stdin)
+#else
+#define IN2CM_GETC() getc_unlocked(stdin)
+#endif
+
+int main()
+{
+	std::printf("Input inches: ");
+
+	// Leading white space is what the C locale calls white space.
+	int c;
+	do
+		c = IN2CM_GETC();
+	while (c == ' ' || (c >= '\t' && c <= '\r'));
+
+	bool negative = c == '-';
+	if (c == '-' || c == '+')
+		c = IN2CM_GETC();
+
+	// The magnitude saturates just past the 32-bit range, so that any run of
+	// digits is read in constant memory and still known to be out of range.
+	// Leading zeros add nothing to it, however many there are.
+	const unsigned long long limit = 2147483648ULL;
+	unsigned long long magnitude = 0;
+	bool digits = false;
+	for (; c >= '0' && c <= '9'; c = IN2CM_GETC()) {
+		digits = true;
+		if (magnitude <= limit)
+			magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+	}
+
+	// Whatever stopped the number belongs to the next reader of the stream:
+	// pushed back, it is where the C library leaves a seekable file's offset
+	// when the program exits.
+	int read_errno = 0;
+	if (c != EOF)
+		std::ungetc(c, stdin);
+	else if (std::ferror(stdin) && errno != EBADF) {
+		// A closed standard input is no more than input that ended.
+		read_errno = errno;
+	}
+
+	int inches = 0;
+	const char *problem = nullptr;
+	if (!digits) {
+		problem = "no number was read";
+	} else if (negative) {
+		if (magnitude > limit)
+			problem = "number too small: the range is -2147483648 to 2147483647";
+		inches = magnitude >= limit ? -2147483647 - 1 : -static_cast<int>(magnitude);
+	} else {
+		if (magnitude > limit - 1)
+			problem = "number too large: the range is -2147483648 to 2147483647";
+		inches = magnitude >= limit ? 2147483647 : static_cast<int>(magnitude);
+	}
+
+	// The product is formed in double precision and only then narrowed to
+	// single precision, whose value decides the printed hundredths.
+	const float centimetres = static_cast<float>(inches * 2.54);
+
+	// A diagnostic goes out before the result line, so that in a terminal
+	// the result line does not run into it, and after what stdout holds, so
+	// that the two keep their order when they share a file.
+	if (read_errno != 0 || problem != nullptr)
+		std::fflush(stdout);
+	if (read_errno != 0)
+		std::fprintf(stderr, "in2cm: cannot read standard input: %s\n", std::strerror(read_errno));
+	else if (problem != nullptr)
+		std::fprintf(stderr, "in2cm: %s\n", problem);
+
+	std::printf("%d inches =%.2f centimetre", inches, static_cast<double>(centimetres));
+
+	// Output is buffered: a full disk or a closed stdout shows only here.
+	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+		std::fprintf(stderr, "in2cm: write error: %s\n", std::strerror(errno));
+		return 1;
+	}
+	return read_errno != 0 || problem != nullptr ? 1 : 0;
+}

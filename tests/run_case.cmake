@@ -1,0 +1,132 @@
+# Runs one case of a case table against the program and compares the result.
+#
+#   cmake -DPROGRAM=path [-DEMULATOR=cmd] -DTABLE=cases.txt -DCASE=name
+#         -DWORK_DIR=dir -P run_case.cmake
+#
+# EMULATOR, when given, is a list that is put before PROGRAM (wine, say).
+# The table's format is described at its top.
+
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var PROGRAM TABLE CASE WORK_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_case.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+# A quoted field at the start of TEXT: its inside goes to OUT_VAR, what
+# follows it to REST_VAR.
+function(take_quoted text out_var rest_var)
+  if(NOT text MATCHES "^\"((\\\\.|[^\"\\\\])*)\" *")
+    message(FATAL_ERROR "case '${CASE}': a quoted field was expected at [${text}]")
+  endif()
+  set(${out_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  string(LENGTH "${CMAKE_MATCH_0}" len)
+  string(SUBSTRING "${text}" ${len} -1 rest)
+  set(${rest_var} "${rest}" PARENT_SCOPE)
+endfunction()
+
+# Turns the table's escapes into the bytes they stand for.
+function(unescape text out_var)
+  string(LENGTH "${text}" n)
+  set(out "")
+  set(last "")
+  set(i 0)
+  while(i LESS n)
+    string(SUBSTRING "${text}" ${i} 1 ch)
+    math(EXPR i "${i} + 1")
+    if(NOT ch STREQUAL "\\")
+      string(APPEND out "${ch}")
+      set(last "${ch}")
+      continue()
+    endif()
+    string(SUBSTRING "${text}" ${i} 1 ch)
+    math(EXPR i "${i} + 1")
+    if(ch STREQUAL "n")
+      set(last "\n")
+    elseif(ch STREQUAL "r")
+      set(last "\r")
+    elseif(ch STREQUAL "t")
+      set(last "\t")
+    elseif(ch STREQUAL "v")
+      string(ASCII 11 last)
+    elseif(ch STREQUAL "f")
+      string(ASCII 12 last)
+    elseif(ch STREQUAL "x")
+      string(SUBSTRING "${text}" ${i} 2 hex)
+      math(EXPR i "${i} + 2")
+      math(EXPR code "0x${hex}")
+      string(ASCII ${code} last)
+    elseif(ch STREQUAL "{")
+      string(SUBSTRING "${text}" ${i} -1 rest)
+      string(FIND "${rest}" "}" len)
+      string(SUBSTRING "${rest}" 0 ${len} count)
+      math(EXPR i "${i} + ${len} + 1")
+      math(EXPR count "${count} - 1")
+      string(REPEAT "${last}" ${count} more)
+      string(APPEND out "${more}")
+      continue()
+    else()
+      set(last "${ch}")
+    endif()
+    string(APPEND out "${last}")
+  endwhile()
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+string(REPLACE "." "\\." case_regex "${CASE}")
+file(STRINGS "${TABLE}" rows REGEX "^${case_regex} ")
+list(LENGTH rows found)
+if(NOT found EQUAL 1)
+  message(FATAL_ERROR "case '${CASE}' stands ${found} times in ${TABLE}")
+endif()
+string(REGEX MATCH "^[^ ]+ +" name_field "${rows}")
+string(LENGTH "${name_field}" len)
+string(SUBSTRING "${rows}" ${len} -1 rest)
+take_quoted("${rest}" stdin_text rest)
+take_quoted("${rest}" result_text rest)
+if(NOT rest MATCHES "^([0-9]+) +(-|\"[^\n]*\")( +linux-only)? *$")
+  message(FATAL_ERROR "case '${CASE}': status and stderr were expected at [${rest}]")
+endif()
+set(want_status "${CMAKE_MATCH_1}")
+set(want_stderr "${CMAKE_MATCH_2}")
+if(NOT want_stderr STREQUAL "-")
+  take_quoted("${want_stderr}" stderr_text rest)
+endif()
+
+unescape("${stdin_text}" input)
+unescape("Input inches: ${result_text}" want_stdout)
+
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(input_file "${WORK_DIR}/${CASE}.in")
+file(WRITE "${input_file}" "${input}")
+
+execute_process(
+  COMMAND ${EMULATOR} "${PROGRAM}"
+  INPUT_FILE "${input_file}"
+  OUTPUT_VARIABLE got_stdout
+  ERROR_VARIABLE got_stderr
+  RESULT_VARIABLE got_status)
+
+set(failures "")
+if(NOT got_stdout STREQUAL want_stdout)
+  string(APPEND failures "stdout: want [${want_stdout}]\n        got  [${got_stdout}]\n")
+endif()
+if(NOT got_status STREQUAL want_status)
+  string(APPEND failures "status: want ${want_status}, got ${got_status}\n")
+endif()
+if(want_stderr STREQUAL "-")
+  if(NOT got_stderr STREQUAL "")
+    string(APPEND failures "stderr: want nothing, got [${got_stderr}]\n")
+  endif()
+else()
+  unescape("${stderr_text}" want_part)
+  string(FIND "${got_stderr}" "${want_part}" at)
+  if(NOT got_stderr MATCHES "^in2cm: [^\n]*\n$" OR at EQUAL -1)
+    string(APPEND failures "stderr: want one line 'in2cm: ...${want_part}...', got [${got_stderr}]\n")
+  endif()
+endif()
+
+if(failures)
+  message(FATAL_ERROR "case ${CASE} failed:\n${failures}")
+endif()

@@ -1,0 +1,94 @@
+#!/bin/sh
+# Cases that need more than stdin bytes: odd streams, the next reader of a
+# file, and memory.  Usage: streams.sh CASE PROGRAM WORK_DIR
+# Exits 0 on pass, 1 on failure, 77 when the case cannot be run here.
+set -u
+case_name=$1 prog=$2 work=$3/streams.$1
+rm -rf "$work" && mkdir -p "$work" || exit 1
+cd "$work" || exit 1
+
+fail() { printf 'FAIL %s: %s\n' "$case_name" "$*"; exit 1; }
+
+# expect STATUS STDOUT STDERR: compares the files out and err and $status.
+expect() {
+	printf '%s' "$2" > want.out
+	printf '%s' "$3" > want.err
+	cmp -s want.out out || fail "stdout is [$(cat out)], want [$2]"
+	cmp -s want.err err || fail "stderr is [$(cat err)], want [$3]"
+	[ "$status" -eq "$1" ] || fail "status is $status, want $1"
+}
+
+result_10='Input inches: 10 inches =25.40 centimetre'
+result_0='Input inches: 0 inches =0.00 centimetre'
+
+case $case_name in
+stdin_directory)
+	"$prog" < / > out 2> err; status=$?
+	expect 1 "$result_0" "in2cm: cannot read standard input: Is a directory
+" ;;
+stdin_closed)
+	"$prog" <&- > out 2> err; status=$?
+	expect 1 "$result_0" "in2cm: no number was read
+" ;;
+stdout_full)
+	[ -w /dev/full ] || exit 77
+	echo 10 | "$prog" > /dev/full 2> err; status=$?
+	: > out
+	expect 1 "" "in2cm: write error: No space left on device
+" ;;
+stdout_closed)
+	echo 10 | "$prog" >&- 2> err; status=$?
+	: > out
+	expect 1 "" "in2cm: write error: Bad file descriptor
+" ;;
+shared_file)
+	# Both streams into one file: the diagnostic follows the prompt and
+	# stands on a line of its own before the result line.
+	echo abc | "$prog" > out 2>&1; status=$?
+	: > err
+	expect 1 "Input inches: in2cm: no number was read
+0 inches =0.00 centimetre" "" ;;
+nul_byte)
+	printf '5\000\n' | "$prog" > out 2> err; status=$?
+	expect 0 "Input inches: 5 inches =12.70 centimetre" ""
+	printf '\000 5\n' | "$prog" > out 2> err; status=$?
+	expect 1 "$result_0" "in2cm: no number was read
+" ;;
+rest_unread)
+	# With a seekable stdin, the next reader starts at the byte that
+	# stopped the number, also when it lies past the first buffer.
+	while IFS='|' read -r input rest; do
+		printf -- "$input" > in
+		{ "$prog" > /dev/null 2>&1; cat > out; } < in
+		printf -- "$rest" > want
+		cmp -s want out || fail "after [$input] the next reader got [$(cat out)], want [$rest]"
+	done <<-'TABLE'
+	12.7 and more\n|.7 and more\n
+	5 9\n| 9\n
+	10\n|\n
+	10|
+	abc\n|abc\n
+	+-5\n|-5\n
+	- 5\n| 5\n
+	TABLE
+	blanks=$(printf '%020000d' 0 | tr 0 ' ')
+	printf '%s42x tail\n' "$blanks" > in
+	{ "$prog" > /dev/null 2>&1; cat > out; } < in
+	printf 'x tail\n' > want
+	cmp -s want out || fail "after 20000 blanks and 42 the next reader got [$(cat out)]" ;;
+memory_flat)
+	# Peak memory must not grow with the input: 64 MiB of digits costs
+	# what the input 10 costs, to within 1 MiB.
+	[ -x /usr/bin/time ] || { echo "SKIP: /usr/bin/time is missing"; exit 77; }
+	echo 10 > small
+	head -c 67108864 /dev/zero | tr '\0' 7 > big
+	/usr/bin/time -f %M -o small.kb "$prog" < small > /dev/null 2>&1
+	/usr/bin/time -f %M -o big.kb "$prog" < big > /dev/null 2>&1
+	rm -f big
+	small_kb=$(tail -n 1 small.kb) big_kb=$(tail -n 1 big.kb)
+	echo "peak KiB: input 10: $small_kb, 64 MiB of digits: $big_kb"
+	[ $((big_kb - small_kb)) -le 1024 ] || fail "64 MiB of digits took $big_kb KiB, the input 10 $small_kb KiB" ;;
+*)
+	fail "no such case" ;;
+esac
+exit 0
