@@ -20,6 +20,12 @@
 
 int main()
 {
+	// A larger input buffer than the default 4 KiB means sixteen times fewer
+	// reads on a long stream.  Line buffering, the terminal's default, keeps
+	// the C library's rule of showing a terminal's prompt before it reads.
+	static char buffer[1 << 16];
+	std::setvbuf(stdin, buffer, _IOLBF, sizeof buffer);
+
 	std::printf("Input inches: ");
 
 	// Leading white space is what the C locale calls white space.

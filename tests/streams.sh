@@ -3,7 +3,7 @@
 # file, and memory.  Usage: streams.sh CASE PROGRAM WORK_DIR
 # Exits 0 on pass, 1 on failure, 77 when the case cannot be run here.
 set -u
-case_name=$1 prog=$2 work=$3/streams.$1
+case_name=$1 prog=$(realpath "$2") work=$3/streams.$1
 rm -rf "$work" && mkdir -p "$work" || exit 1
 cd "$work" || exit 1
 
@@ -77,17 +77,21 @@ rest_unread)
 	printf 'x tail\n' > want
 	cmp -s want out || fail "after 20000 blanks and 42 the next reader got [$(cat out)]" ;;
 memory_flat)
-	# Peak memory must not grow with the input: 64 MiB of digits costs
-	# what the input 10 costs, to within 1 MiB.
+	# Peak memory must not grow with the input: 64 MiB of digits, of
+	# leading zeros or of blanks costs what the input 10 costs, to within
+	# 1 MiB.
 	[ -x /usr/bin/time ] || { echo "SKIP: /usr/bin/time is missing"; exit 77; }
 	echo 10 > small
-	head -c 67108864 /dev/zero | tr '\0' 7 > big
 	/usr/bin/time -f %M -o small.kb "$prog" < small > /dev/null 2>&1
-	/usr/bin/time -f %M -o big.kb "$prog" < big > /dev/null 2>&1
-	rm -f big
-	small_kb=$(tail -n 1 small.kb) big_kb=$(tail -n 1 big.kb)
-	echo "peak KiB: input 10: $small_kb, 64 MiB of digits: $big_kb"
-	[ $((big_kb - small_kb)) -le 1024 ] || fail "64 MiB of digits took $big_kb KiB, the input 10 $small_kb KiB" ;;
+	small_kb=$(tail -n 1 small.kb)
+	for byte in 7 0 ' '; do
+		head -c 67108864 /dev/zero | tr '\0' "$byte" > big
+		/usr/bin/time -f %M -o big.kb "$prog" < big > /dev/null 2>&1
+		rm -f big
+		big_kb=$(tail -n 1 big.kb)
+		echo "peak KiB: input 10: $small_kb, 64 MiB of '$byte': $big_kb"
+		[ $((big_kb - small_kb)) -le 1024 ] || fail "64 MiB of '$byte' took $big_kb KiB, the input 10 $small_kb KiB"
+	done ;;
 *)
 	fail "no such case" ;;
 esac
