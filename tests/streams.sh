@@ -1,18 +1,23 @@
 #!/bin/sh
 # Cases that need more than stdin bytes: odd streams, the next reader of a
 # file, and memory.  Usage: streams.sh CASE PROGRAM WORK_DIR
+# A program for another system runs under $IN2CM_EMULATOR (wine, say).
 # Exits 0 on pass, 1 on failure, 77 when the case cannot be run here.
 set -u
-case_name=$1 prog=$(realpath "$2") work=$3/streams.$1
+case_name=$1 work=$3/streams.$1
+# From here on "$@" is the command that runs the program.
+set -- ${IN2CM_EMULATOR:-} "$(realpath "$2")"
 rm -rf "$work" && mkdir -p "$work" || exit 1
 cd "$work" || exit 1
 
 fail() { printf 'FAIL %s: %s\n' "$case_name" "$*"; exit 1; }
 
 # expect STATUS STDOUT STDERR: compares the files out and err and $status.
+# Standard error is a text stream: on Windows its lines end in CR LF.
 expect() {
 	printf '%s' "$2" > want.out
 	printf '%s' "$3" > want.err
+	[ -z "${IN2CM_EMULATOR:-}" ] || { tr -d '\r' < err > err.lf && mv err.lf err; }
 	cmp -s want.out out || fail "stdout is [$(cat out)], want [$2]"
 	cmp -s want.err err || fail "stderr is [$(cat err)], want [$3]"
 	[ "$status" -eq "$1" ] || fail "status is $status, want $1"
@@ -23,35 +28,35 @@ result_0='Input inches: 0 inches =0.00 centimetre'
 
 case $case_name in
 stdin_directory)
-	"$prog" < / > out 2> err; status=$?
+	"$@" < / > out 2> err; status=$?
 	expect 1 "$result_0" "in2cm: cannot read standard input: Is a directory
 " ;;
 stdin_closed)
-	"$prog" <&- > out 2> err; status=$?
+	"$@" <&- > out 2> err; status=$?
 	expect 1 "$result_0" "in2cm: no number was read
 " ;;
 stdout_full)
 	[ -w /dev/full ] || exit 77
-	echo 10 | "$prog" > /dev/full 2> err; status=$?
+	echo 10 | "$@" > /dev/full 2> err; status=$?
 	: > out
 	expect 1 "" "in2cm: write error: No space left on device
 " ;;
 stdout_closed)
-	echo 10 | "$prog" >&- 2> err; status=$?
+	echo 10 | "$@" >&- 2> err; status=$?
 	: > out
 	expect 1 "" "in2cm: write error: Bad file descriptor
 " ;;
 shared_file)
 	# Both streams into one file: the diagnostic follows the prompt and
 	# stands on a line of its own before the result line.
-	echo abc | "$prog" > out 2>&1; status=$?
+	echo abc | "$@" > out 2>&1; status=$?
 	: > err
 	expect 1 "Input inches: in2cm: no number was read
 0 inches =0.00 centimetre" "" ;;
 nul_byte)
-	printf '5\000\n' | "$prog" > out 2> err; status=$?
+	printf '5\000\n' | "$@" > out 2> err; status=$?
 	expect 0 "Input inches: 5 inches =12.70 centimetre" ""
-	printf '\000 5\n' | "$prog" > out 2> err; status=$?
+	printf '\000 5\n' | "$@" > out 2> err; status=$?
 	expect 1 "$result_0" "in2cm: no number was read
 " ;;
 rest_unread)
@@ -59,7 +64,7 @@ rest_unread)
 	# stopped the number, also when it lies past the first buffer.
 	while IFS='|' read -r input rest; do
 		printf -- "$input" > in
-		{ "$prog" > /dev/null 2>&1; cat > out; } < in
+		{ "$@" > /dev/null 2>&1; cat > out; } < in
 		printf -- "$rest" > want
 		cmp -s want out || fail "after [$input] the next reader got [$(cat out)], want [$rest]"
 	done <<-'TABLE'
@@ -73,7 +78,7 @@ rest_unread)
 	TABLE
 	blanks=$(printf '%020000d' 0 | tr 0 ' ')
 	printf '%s42x tail\n' "$blanks" > in
-	{ "$prog" > /dev/null 2>&1; cat > out; } < in
+	{ "$@" > /dev/null 2>&1; cat > out; } < in
 	printf 'x tail\n' > want
 	cmp -s want out || fail "after 20000 blanks and 42 the next reader got [$(cat out)]" ;;
 memory_flat)
@@ -82,11 +87,11 @@ memory_flat)
 	# 1 MiB.
 	[ -x /usr/bin/time ] || { echo "SKIP: /usr/bin/time is missing"; exit 77; }
 	echo 10 > small
-	/usr/bin/time -f %M -o small.kb "$prog" < small > /dev/null 2>&1
+	/usr/bin/time -f %M -o small.kb "$@" < small > /dev/null 2>&1
 	small_kb=$(tail -n 1 small.kb)
 	for byte in 7 0 ' '; do
 		head -c 67108864 /dev/zero | tr '\0' "$byte" > big
-		/usr/bin/time -f %M -o big.kb "$prog" < big > /dev/null 2>&1
+		/usr/bin/time -f %M -o big.kb "$@" < big > /dev/null 2>&1
 		rm -f big
 		big_kb=$(tail -n 1 big.kb)
 		echo "peak KiB: input 10: $small_kb, 64 MiB of '$byte': $big_kb"
