@@ -1,0 +1,91 @@
+#include "harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/types.h>
+
+int in2cm_main();
+
+namespace {
+
+struct Source {
+	const unsigned char *data;
+	std::size_t size;
+	std::size_t pos;
+};
+
+ssize_t source_read(void *cookie, char *buf, std::size_t n)
+{
+	auto *s = static_cast<Source *>(cookie);
+	std::size_t left = s->size - s->pos;
+	if (n > left)
+		n = left;
+	std::memcpy(buf, s->data + s->pos, n);
+	s->pos += n;
+	return static_cast<ssize_t>(n);
+}
+
+// Only what ftell needs: the position, never a move.
+int source_seek(void *cookie, off64_t *offset, int whence)
+{
+	auto *s = static_cast<Source *>(cookie);
+	if (whence != SEEK_CUR || *offset != 0)
+		return -1;
+	*offset = static_cast<off64_t>(s->pos);
+	return 0;
+}
+
+struct Sink {
+	char *buf;
+	std::size_t cap;
+	std::size_t *size;
+	bool *overflow;
+};
+
+ssize_t sink_write(void *cookie, const char *buf, std::size_t n)
+{
+	auto *s = static_cast<Sink *>(cookie);
+	std::size_t room = s->cap - *s->size;
+	if (n > room) {
+		*s->overflow = true;
+		std::memcpy(s->buf + *s->size, buf, room);
+		*s->size += room;
+	} else {
+		std::memcpy(s->buf + *s->size, buf, n);
+		*s->size += n;
+	}
+	return static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run)
+{
+	run.out_size = run.err_size = 0;
+	run.overflow = false;
+	Source source{input, size, 0};
+	Sink out{run.out, sizeof run.out, &run.out_size, &run.overflow};
+	Sink err{run.err, sizeof run.err, &run.err_size, &run.overflow};
+
+	FILE *saved_in = stdin, *saved_out = stdout, *saved_err = stderr;
+	stdin = fopencookie(&source, "r", {source_read, nullptr, source_seek, nullptr});
+	stdout = fopencookie(&out, "w", {nullptr, sink_write, nullptr, nullptr});
+	stderr = fopencookie(&err, "w", {nullptr, sink_write, nullptr, nullptr});
+	if (stdin == nullptr || stdout == nullptr || stderr == nullptr) {
+		std::perror("run_in2cm: fopencookie");
+		std::abort();
+	}
+	// Standard error is unbuffered, as the C library makes it.
+	std::setvbuf(stderr, nullptr, _IONBF, 0);
+
+	run.status = in2cm_main();
+	run.consumed = std::ftell(stdin);
+
+	std::fclose(stdin);
+	std::fclose(stdout);
+	std::fclose(stderr);
+	stdin = saved_in;
+	stdout = saved_out;
+	stderr = saved_err;
+}

@@ -1,0 +1,18 @@
+// Runs in2cm's own main, compiled in under another name, on bytes held in
+// memory, and catches what it writes.  Not thread-safe: it swaps the
+// process's standard streams for the length of the call.
+#pragma once
+
+#include <cstddef>
+
+struct Outcome {
+	char out[256];        // standard output
+	std::size_t out_size;
+	char err[256];        // standard error
+	std::size_t err_size;
+	bool overflow;        // either stream wrote more than its buffer holds
+	int status;           // what main returned
+	long consumed;        // stdin's position when main returned
+};
+
+void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run);

@@ -1,0 +1,32 @@
+// An exact model of what in2cm must print, written apart from the program
+// and with integers only, so that the two cannot share a mistake in floating
+// point or in printf.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace model {
+
+// The single-precision centimetre value of an inch count, in hundredths.
+struct Hundredths {
+	std::int64_t value;  // signed, rounded half to even
+	bool halfway;        // the value lay exactly halfway between two
+	int log2;            // floor(log2 |value in cm|); -1 for zero
+};
+Hundredths hundredths(std::int32_t inches);
+
+// Writes "%d inches =%.2f centimetre" for the count into out (at least 64
+// bytes), with no terminating NUL; returns its length.
+std::size_t result_line(std::int32_t inches, char *out);
+
+// What reading one number from these bytes gives.
+enum class Read { number, nothing, too_large, too_small };
+struct Reading {
+	std::int32_t inches;   // 0 when nothing was read; saturated when out of range
+	Read kind;
+	std::size_t consumed;  // bytes taken; the next one stopped the number
+};
+Reading read(const unsigned char *data, std::size_t size);
+
+}  // namespace model

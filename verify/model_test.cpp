@@ -1,0 +1,158 @@
+#include "check.h"
+#include "harness.h"
+#include "model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string line(std::int32_t n)
+{
+	char out[64];
+	return std::string(out, model::result_line(n, out));
+}
+
+const unsigned char *bytes(const std::string &s)
+{
+	return reinterpret_cast<const unsigned char *>(s.data());
+}
+
+struct LineCase {
+	std::int32_t inches;
+	const char *line;
+	bool halfway;
+};
+
+class ResultLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ResultLine, MatchesTheSinglePrecisionValue)
+{
+	EXPECT_EQ(line(GetParam().inches), GetParam().line);
+	EXPECT_EQ(model::hundredths(GetParam().inches).halfway, GetParam().halfway);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, ResultLine, testing::Values(
+	LineCase{0, "0 inches =0.00 centimetre", false},
+	LineCase{1, "1 inches =2.54 centimetre", false},
+	LineCase{10, "10 inches =25.40 centimetre", false},
+	LineCase{-3, "-3 inches =-7.62 centimetre", false},
+	LineCase{7, "7 inches =17.78 centimetre", false},
+	LineCase{12, "12 inches =30.48 centimetre", false},
+	LineCase{5, "5 inches =12.70 centimetre", false},
+	LineCase{51603, "51603 inches =131071.62 centimetre", false},
+	LineCase{51606, "51606 inches =131079.23 centimetre", false},
+	LineCase{51622, "51622 inches =131119.88 centimetre", true},
+	LineCase{51626, "51626 inches =131130.05 centimetre", false},
+	LineCase{51628, "51628 inches =131135.12 centimetre", true},
+	LineCase{-51628, "-51628 inches =-131135.12 centimetre", true},
+	LineCase{51653, "51653 inches =131198.62 centimetre", true},
+	LineCase{825648, "825648 inches =2097145.88 centimetre", true},
+	LineCase{3302601, "3302601 inches =8388606.50 centimetre", false},
+	LineCase{3302602, "3302602 inches =8388609.00 centimetre", false},
+	LineCase{4999999, "4999999 inches =12699997.00 centimetre", false},
+	LineCase{2147483647, "2147483647 inches =5454608384.00 centimetre", false},
+	LineCase{INT32_MIN, "-2147483648 inches =-5454608384.00 centimetre", false}),
+	[](const testing::TestParamInfo<LineCase> &info) {
+		std::int64_t n = info.param.inches;
+		return (n < 0 ? "minus_" : "") + std::to_string(n < 0 ? -n : n);
+	});
+
+struct ReadCase {
+	const char *input;
+	std::int32_t inches;
+	model::Read kind;
+	std::size_t consumed;
+};
+
+class Reading : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reading, TakesWhiteSpaceSignAndDigits)
+{
+	const ReadCase &c = GetParam();
+	model::Reading r = model::read(bytes(c.input), std::strlen(c.input));
+	EXPECT_EQ(r.inches, c.inches);
+	EXPECT_EQ(r.kind, c.kind);
+	EXPECT_EQ(r.consumed, c.consumed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, Reading, testing::Values(
+	ReadCase{"10\n", 10, model::Read::number, 2},
+	ReadCase{" \t\n\v\f\r-3x", -3, model::Read::number, 8},
+	ReadCase{"+7", 7, model::Read::number, 2},
+	ReadCase{"-0", 0, model::Read::number, 2},
+	ReadCase{"12.7", 12, model::Read::number, 2},
+	ReadCase{"000000000000000000042", 42, model::Read::number, 21},
+	ReadCase{"2147483647", 2147483647, model::Read::number, 10},
+	ReadCase{"-2147483648", INT32_MIN, model::Read::number, 11},
+	ReadCase{"2147483648", 2147483647, model::Read::too_large, 10},
+	ReadCase{"-2147483649", INT32_MIN, model::Read::too_small, 11},
+	ReadCase{"99999999999 ", 2147483647, model::Read::too_large, 11},
+	ReadCase{"", 0, model::Read::nothing, 0},
+	ReadCase{"abc", 0, model::Read::nothing, 0},
+	ReadCase{"  -", 0, model::Read::nothing, 3},
+	ReadCase{"+-5", 0, model::Read::nothing, 1},
+	ReadCase{"- 5", 0, model::Read::nothing, 1}));
+
+TEST(Reading, StopsAtNul)
+{
+	const unsigned char input[] = {' ', '\0', '5'};
+	model::Reading r = model::read(input, sizeof input);
+	EXPECT_EQ(r.kind, model::Read::nothing);
+	EXPECT_EQ(r.consumed, 1u);
+}
+
+Outcome fake(const std::string &out, int status, const std::string &err, long consumed)
+{
+	Outcome run{};
+	std::memcpy(run.out, out.data(), out.size());
+	run.out_size = out.size();
+	std::memcpy(run.err, err.data(), err.size());
+	run.err_size = err.size();
+	run.status = status;
+	run.consumed = consumed;
+	return run;
+}
+
+TEST(Check, PassesTheRealProgram)
+{
+	const std::string inputs[] = {"51626\n", "abc", "-99999999999\n", std::string(" \0 7", 4)};
+	for (const std::string &input : inputs) {
+		Outcome run;
+		run_in2cm(bytes(input), input.size(), run);
+		EXPECT_EQ(check_run(bytes(input), input.size(), run), "") << input;
+	}
+}
+
+TEST(Check, ReportsEveryKindOfDifference)
+{
+	const std::string input = "51626\n";
+	const std::string good = "Input inches: 51626 inches =131130.05 centimetre";
+	ASSERT_EQ(check_run(bytes(input), input.size(), fake(good, 0, "", 5)), "");
+
+	// The digits that multiplying in single precision gives.
+	std::string report = check_run(bytes(input), input.size(),
+		fake("Input inches: 51626 inches =131130.03 centimetre", 0, "", 5));
+	EXPECT_NE(report.find("131130.03"), std::string::npos) << report;
+	EXPECT_NE(report.find("131130.05"), std::string::npos) << report;
+
+	EXPECT_NE(check_run(bytes(input), input.size(), fake(good, 48, "", 5)), "");
+	EXPECT_NE(check_run(bytes(input), input.size(), fake(good, 0, "in2cm: oops\n", 5)), "");
+	EXPECT_NE(check_run(bytes(input), input.size(), fake(good, 0, "", 6)), "");
+	EXPECT_NE(check_run(bytes(input), input.size(), fake(good + "\n", 0, "", 5)), "");
+}
+
+TEST(Check, WantsOneDiagnosticLineOnFailure)
+{
+	const std::string input = "x";
+	const std::string out = "Input inches: 0 inches =0.00 centimetre";
+	EXPECT_EQ(check_run(bytes(input), 1, fake(out, 1, "in2cm: no number was read\n", 0)), "");
+	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "", 0)), "");
+	EXPECT_NE(check_run(bytes(input), 1, fake(out, 0, "", 0)), "");
+	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "in2cm: a\nin2cm: b\n", 0)), "");
+	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "no number was read\n", 0)), "");
+}
+
+}  // namespace
