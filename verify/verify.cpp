@@ -195,7 +195,7 @@ int main(int argc, char **argv)
 	            all ? "every inch count from -2147483648 to 2147483647"
 	                : "slice: |count| <= 1000000, 1024 at each end, 16777216 spread evenly",
 	            seconds, workers);
-	std::printf("| result (cm) | counts | exactly halfway | largest |printed - exact| (cm) | at inches |\n");
+	std::printf("| result (cm) | counts | exactly halfway | largest difference from exact (cm) | at inches |\n");
 	std::printf("|---|---:|---:|---:|---:|\n");
 	for (int b = 0; b < bands; b++) {
 		std::string name = b == 0 ? "below 2^17"
