@@ -2,13 +2,15 @@
 # Checks a package that the package step wrote: unpacks it and runs the
 # program inside on one case.  Usage: package.sh deb|zip BUILD_DIR WORK_DIR CMAKE
 # A Windows program runs under $IN2CM_EMULATOR (wine, say).
+# Exits 77 (skipped) when no package has been built in BUILD_DIR yet.
 set -u
 kind=$1 build=$2 work=$3/package.$1 cmake=$4
 fail() { printf 'FAIL package %s: %s\n' "$kind" "$*"; exit 1; }
 rm -rf "$work" && mkdir -p "$work" || exit 1
 
 set -- "$build"/in2cm[-_]*."$kind"
-[ $# -eq 1 ] && [ -f "$1" ] || fail "want exactly one in2cm package in $build, found: $*"
+[ -f "$1" ] || { echo "SKIP: no .$kind in $build: run the package step first"; exit 77; }
+[ $# -eq 1 ] || fail "want one in2cm package in $build, found: $*"
 package=$1
 echo "package: $package"
 
