@@ -1,5 +1,11 @@
 // Differential fuzzer: arbitrary bytes as standard input to in2cm's own main,
 // compared with the models of the reading rules and of the result line.
+//
+// The first byte of an input says how standard input hands over the rest:
+// its low seven bits are the most bytes a read returns (0: as many as the C
+// library asks for), and its high bit ends the bytes with a read error
+// instead of their end.  So short reads, and a read error after any prefix,
+// are checked against the model too.
 #include "check.h"
 #include "harness.h"
 
@@ -10,9 +16,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+	if (size == 0)
+		return 0;
+	Feed feed;
+	feed.chunk = data[0] & 0x7f;
+	feed.fails = (data[0] & 0x80) != 0;
 	Outcome run;
-	run_in2cm(data, size, run);
-	std::string report = check_run(data, size, run);
+	run_in2cm(data + 1, size - 1, run, feed);
+	std::string report = check_run(data + 1, size - 1, run, feed);
 	if (!report.empty()) {
 		std::fprintf(stderr, "in2cm-fuzz: mismatch on %s\n", report.c_str());
 		std::abort();

@@ -6,8 +6,23 @@
 // 1 otherwise, with one line on standard error saying why.
 
 #include <cerrno>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
+
+// The printed digits are those of the product rounded to double precision,
+// then to single.  Where the compiler keeps doubles in wider registers (the
+// x87 unit of 32-bit x86), the product is rounded to 64 bits first, and
+// 612302 inch counts print other digits; storing it in a double does not
+// undo that extra rounding.  Should <cfloat> lack FLT_EVAL_METHOD, as MSVC's
+// may, its x87 code is what /arch:IA32 asks for.
+#if defined(FLT_EVAL_METHOD)
+static_assert(FLT_EVAL_METHOD == 0,
+	"in2cm needs double arithmetic without excess precision: "
+	"on 32-bit x86 build with -msse2 -mfpmath=sse");
+#elif defined(_M_IX86_FP) && _M_IX86_FP < 2
+#error "in2cm needs double arithmetic without excess precision: build with /arch:SSE2"
+#endif
 
 // The number is read a byte at a time so that memory stays flat however many
 // digits or blanks arrive.  Taking the stream's lock for every byte halves the

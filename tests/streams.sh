@@ -12,13 +12,14 @@ cd "$work" || exit 1
 
 fail() { printf 'FAIL %s: %s\n' "$case_name" "$*"; exit 1; }
 
-# expect STATUS STDOUT STDERR: compares the files out and err and $status.
-# Standard error is a text stream: on Windows its lines end in CR LF.
+# expect STATUS STDOUT STDERR: compares the files out and err and $status;
+# STDOUT - leaves out alone.  Standard error is a text stream: on Windows
+# its lines end in CR LF.
 expect() {
 	printf '%s' "$2" > want.out
 	printf '%s' "$3" > want.err
-	[ -z "${IN2CM_EMULATOR:-}" ] || { tr -d '\r' < err > err.lf && mv err.lf err; }
-	cmp -s want.out out || fail "stdout is [$(cat out)], want [$2]"
+	case ${IN2CM_EMULATOR:-} in *wine*) tr -d '\r' < err > err.lf && mv err.lf err ;; esac
+	[ "$2" = - ] || cmp -s want.out out || fail "stdout is [$(cat out)], want [$2]"
 	cmp -s want.err err || fail "stderr is [$(cat err)], want [$3]"
 	[ "$status" -eq "$1" ] || fail "status is $status, want $1"
 }
@@ -38,13 +39,11 @@ stdin_closed)
 stdout_full)
 	[ -w /dev/full ] || exit 77
 	echo 10 | "$@" > /dev/full 2> err; status=$?
-	: > out
-	expect 1 "" "in2cm: write error: No space left on device
+	expect 1 - "in2cm: write error: No space left on device
 " ;;
 stdout_closed)
 	echo 10 | "$@" >&- 2> err; status=$?
-	: > out
-	expect 1 "" "in2cm: write error: Bad file descriptor
+	expect 1 - "in2cm: write error: Bad file descriptor
 " ;;
 shared_file)
 	# Both streams into one file: the diagnostic follows the prompt and
@@ -76,11 +75,19 @@ rest_unread)
 	+-5\n|-5\n
 	- 5\n| 5\n
 	TABLE
-	blanks=$(printf '%020000d' 0 | tr 0 ' ')
-	printf '%s42x tail\n' "$blanks" > in
-	{ "$@" > /dev/null 2>&1; cat > out; } < in
-	printf 'x tail\n' > want
-	cmp -s want out || fail "after 20000 blanks and 42 the next reader got [$(cat out)]" ;;
+	# The stop byte just before, at and just after each power of two from
+	# 4 KiB to 1 MiB, so that it falls at the end of, or past, the first
+	# buffer, whatever its size.
+	for size in 4096 65536 1048576; do
+		for at in $((size - 1)) $size $((size + 1)); do
+			head -c $((at - 2)) /dev/zero | tr '\0' ' ' > in
+			printf '42x tail\n' >> in
+			{ "$@" > out.prog 2>&1; cat > out; } < in
+			printf 'x tail\n' > want
+			cmp -s want out || fail "with the stop byte at offset $at the next reader got [$(head -c 40 out)]"
+			grep -q '42 inches' out.prog || fail "with the stop byte at offset $at the program wrote [$(cat out.prog)]"
+		done
+	done ;;
 memory_flat)
 	# Peak memory must not grow with the input: 64 MiB of digits, of
 	# leading zeros or of blanks costs what the input 10 costs, to within

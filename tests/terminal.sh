@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the program in a real terminal (tmux), types at its prompt as a user
 # would and compares the screen.  Usage: terminal.sh CASE PROGRAM
+# A program for another system runs under $IN2CM_EMULATOR (qemu, say).
 # Exits 0 on pass, 1 on failure, 77 when tmux is missing.
 set -u
 case_name=$1 prog=$2
@@ -40,7 +41,7 @@ wait_for() {
 }
 
 tm new-session -d -s in2cm -x 80 -y 12 \
-	sh -c '"$0"; printf "\n[exit %s]" "$?"; sleep 60' "$prog" || exit 1
+	sh -c '$1 "$0"; printf "\n[exit %s]" "$?"; sleep 60' "$prog" "${IN2CM_EMULATOR:-}" || exit 1
 
 # The prompt must be on the screen before anything is typed.
 wait_for 'Input inches:' || { echo "FAIL: no prompt appeared"; screen; exit 1; }

@@ -2,6 +2,7 @@
 
 #include "model.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -28,21 +29,38 @@ std::string quoted(const char *data, std::size_t size)
 	return s + "\"";
 }
 
+// The one line that standard error must hold after such a reading.
+std::string diagnostic(model::Read kind)
+{
+	const char *range = "the range is -2147483648 to 2147483647";
+	switch (kind) {
+	case model::Read::number:
+		return "";
+	case model::Read::nothing:
+		return "in2cm: no number was read\n";
+	case model::Read::too_large:
+		return std::string("in2cm: number too large: ") + range + "\n";
+	case model::Read::too_small:
+		return std::string("in2cm: number too small: ") + range + "\n";
+	case model::Read::read_error:
+		return std::string("in2cm: cannot read standard input: ") + std::strerror(EIO) + "\n";
+	}
+	return "?";
+}
+
 }  // namespace
 
-std::string check_run(const unsigned char *input, std::size_t size, const Outcome &run)
+std::string check_run(const unsigned char *input, std::size_t size, const Outcome &run, Feed feed)
 {
-	model::Reading reading = model::read(input, size);
+	model::Reading reading = model::read(input, size, feed.fails);
 	char want[128];
 	std::size_t want_size = sizeof prompt - 1;
 	std::memcpy(want, prompt, want_size);
 	want_size += model::result_line(reading.inches, want + want_size);
 	int want_status = reading.kind == model::Read::number ? 0 : 1;
 
-	bool err_ok = want_status == 0
-		? run.err_size == 0
-		: run.err_size > 8 && std::memcmp(run.err, "in2cm: ", 7) == 0 &&
-		  std::memchr(run.err, '\n', run.err_size) == run.err + run.err_size - 1;
+	std::string want_err = diagnostic(reading.kind);
+	bool err_ok = run.err_size == want_err.size() && std::memcmp(run.err, want_err.data(), want_err.size()) == 0;
 
 	if (!run.overflow && run.out_size == want_size && std::memcmp(run.out, want, want_size) == 0 &&
 	    run.status == want_status && err_ok && run.consumed == static_cast<long>(reading.consumed))
@@ -51,10 +69,14 @@ std::string check_run(const unsigned char *input, std::size_t size, const Outcom
 	std::string report = "input " + quoted(reinterpret_cast<const char *>(input), size > 64 ? 64 : size);
 	if (size > 64)
 		report += "... (" + std::to_string(size) + " bytes)";
+	if (feed.chunk != 0)
+		report += ", " + std::to_string(feed.chunk) + " bytes a read";
+	if (feed.fails)
+		report += ", then a read error";
 	report += ":\n  stdout " + quoted(run.out, run.out_size) + (run.overflow ? " (overflowed)" : "") +
 	          "\n  want   " + quoted(want, want_size) +
 	          "\n  status " + std::to_string(run.status) + ", want " + std::to_string(want_status) +
-	          "\n  stderr " + quoted(run.err, run.err_size) + (want_status == 0 ? ", want nothing" : ", want one in2cm: line") +
+	          "\n  stderr " + quoted(run.err, run.err_size) + ", want " + quoted(want_err.data(), want_err.size()) +
 	          "\n  stopped after " + std::to_string(run.consumed) + " bytes, want " + std::to_string(reading.consumed);
 	return report;
 }

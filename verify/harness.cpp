@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +14,19 @@ struct Source {
 	const unsigned char *data;
 	std::size_t size;
 	std::size_t pos;
+	Feed feed;
 };
 
 ssize_t source_read(void *cookie, char *buf, std::size_t n)
 {
 	auto *s = static_cast<Source *>(cookie);
 	std::size_t left = s->size - s->pos;
+	if (left == 0 && s->feed.fails) {
+		errno = EIO;
+		return -1;
+	}
+	if (s->feed.chunk != 0 && n > s->feed.chunk)
+		n = s->feed.chunk;
 	if (n > left)
 		n = left;
 	std::memcpy(buf, s->data + s->pos, n);
@@ -60,11 +68,11 @@ ssize_t sink_write(void *cookie, const char *buf, std::size_t n)
 
 }  // namespace
 
-void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run)
+void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed feed)
 {
 	run.out_size = run.err_size = 0;
 	run.overflow = false;
-	Source source{input, size, 0};
+	Source source{input, size, 0, feed};
 	Sink out{run.out, sizeof run.out, &run.out_size, &run.overflow};
 	Sink err{run.err, sizeof run.err, &run.err_size, &run.overflow};
 

@@ -15,4 +15,12 @@ struct Outcome {
 	long consumed;        // stdin's position when main returned
 };
 
-void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run);
+// How standard input hands over the bytes: at most `chunk` bytes a read (0:
+// as many as the C library asks for) and, with `fails`, a read error (EIO)
+// where the bytes end instead of their end.
+struct Feed {
+	std::size_t chunk = 0;
+	bool fails = false;
+};
+
+void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed feed = {});

@@ -5,27 +5,47 @@
 namespace model {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
-
 // 2.54 as the nearest double: significand 0x1451EB851EB852 times 2^-51
 // (bit pattern 0x400451EB851EB852).
 const std::uint64_t factor_significand = 0x1451EB851EB852ULL;
 const int factor_exponent = -51;
 
-int bit_length(u128 x)
+// A 128-bit unsigned number as two 64-bit halves, with just the operations
+// that the rounding below needs.  Compilers for 32-bit targets have no
+// 128-bit integer type, and the model must build wherever it checks.
+struct Wide {
+	std::uint64_t high, low;
+};
+
+// a * b, exactly, for any 64-bit a and b, from 32-bit pieces.
+Wide multiply(std::uint64_t a, std::uint64_t b)
 {
-	auto high = static_cast<std::uint64_t>(x >> 64), low = static_cast<std::uint64_t>(x);
-	if (high != 0)
-		return 128 - __builtin_clzll(high);
-	return low != 0 ? 64 - __builtin_clzll(low) : 0;
+	const std::uint64_t mask = 0xffffffffULL;
+	std::uint64_t a0 = a & mask, a1 = a >> 32, b0 = b & mask, b1 = b >> 32;
+	std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+	std::uint64_t middle = (p00 >> 32) + (p01 & mask) + (p10 & mask);  // < 3 * 2^32
+	return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & mask)};
 }
 
-// x / 2^k, rounded to nearest with ties to even; k >= 1.
-u128 shift_rounded(u128 x, int k, bool *tie = nullptr)
+int bit_length(std::uint64_t x)
 {
-	u128 q = x >> k;
-	u128 rest = x - (q << k);
-	u128 half = u128(1) << (k - 1);
+	int n = 0;
+	for (; x != 0; x >>= 1)
+		n++;
+	return n;
+}
+
+int bit_length(Wide x)
+{
+	return x.high != 0 ? 64 + bit_length(x.high) : bit_length(x.low);
+}
+
+// x / 2^k, rounded to nearest with ties to even; 1 <= k <= 63.
+std::uint64_t shift_rounded(std::uint64_t x, int k, bool *tie = nullptr)
+{
+	std::uint64_t q = x >> k;
+	std::uint64_t rest = x & ((std::uint64_t(1) << k) - 1);
+	std::uint64_t half = std::uint64_t(1) << (k - 1);
 	if (tie != nullptr)
 		*tie = rest == half;
 	if (rest > half || (rest == half && (q & 1) != 0))
@@ -33,12 +53,35 @@ u128 shift_rounded(u128 x, int k, bool *tie = nullptr)
 	return q;
 }
 
-// Rounds x * 2^*exponent to `bits` significant bits, to nearest, ties to even.
-u128 round_to_bits(u128 x, int bits, int *exponent)
+// The same for a wide x whose quotient fits in 64 bits: 1 <= k <= 63 and
+// x < 2^(64 + k).
+std::uint64_t shift_rounded(Wide x, int k)
+{
+	std::uint64_t q = (x.high << (64 - k)) | (x.low >> k);
+	std::uint64_t rest = x.low & ((std::uint64_t(1) << k) - 1);
+	std::uint64_t half = std::uint64_t(1) << (k - 1);
+	if (rest > half || (rest == half && (q & 1) != 0))
+		q++;
+	return q;
+}
+
+// Rounds x * 2^*exponent to `bits` significant bits, to nearest, ties to
+// even.  The result may carry into one more bit (0x1fffff... rounds up to a
+// power of two); its value is still right.
+std::uint64_t round_to_bits(std::uint64_t x, int bits, int *exponent)
 {
 	int excess = bit_length(x) - bits;
 	if (excess <= 0)
 		return x;
+	*exponent += excess;
+	return shift_rounded(x, excess);
+}
+
+std::uint64_t round_to_bits(Wide x, int bits, int *exponent)
+{
+	int excess = bit_length(x) - bits;
+	if (excess <= 0)
+		return x.low;
 	*exponent += excess;
 	return shift_rounded(x, excess);
 }
@@ -75,12 +118,12 @@ Hundredths hundredths(std::int32_t inches)
 
 	// The exact product, then the double product, then the single value.
 	int exponent = factor_exponent;
-	u128 value = u128(magnitude) * factor_significand;
-	value = round_to_bits(value, 53, &exponent);
+	std::uint64_t value = round_to_bits(multiply(magnitude, factor_significand), 53, &exponent);
 	value = round_to_bits(value, 24, &exponent);
 	int log2 = bit_length(value) - 1 + exponent;
 
-	u128 scaled = value * 100;
+	// value < 2^25 and exponent <= 9, so the hundredths fit in 64 bits.
+	std::uint64_t scaled = value * 100;
 	bool tie = false;
 	if (exponent >= 0)
 		scaled <<= exponent;
@@ -110,7 +153,10 @@ std::size_t result_line(std::int32_t inches, char *out)
 	return n;
 }
 
-Reading read(const unsigned char *data, std::size_t size)
+namespace {
+
+// The reading rules on bytes that end.
+Reading read_bytes(const unsigned char *data, std::size_t size)
 {
 	std::size_t i = 0;
 	while (i < size && std::strchr(" \t\n\v\f\r", data[i]) != nullptr && data[i] != '\0')
@@ -139,6 +185,17 @@ Reading read(const unsigned char *data, std::size_t size)
 	for (std::size_t k = start; k < i; k++)
 		value = value * 10 + (data[k] - '0');
 	return {static_cast<std::int32_t>(negative ? -value : value), Read::number, i};
+}
+
+}  // namespace
+
+Reading read(const unsigned char *data, std::size_t size, bool fails)
+{
+	Reading r = read_bytes(data, size);
+	// A reader that took every byte asked for one more, and met the error.
+	if (fails && r.consumed == size)
+		r.kind = Read::read_error;
+	return r;
 }
 
 }  // namespace model

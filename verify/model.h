@@ -20,13 +20,15 @@ Hundredths hundredths(std::int32_t inches);
 // bytes), with no terminating NUL; returns its length.
 std::size_t result_line(std::int32_t inches, char *out);
 
-// What reading one number from these bytes gives.
-enum class Read { number, nothing, too_large, too_small };
+// What reading one number from these bytes gives.  With `fails`, the stream
+// reports a read error where the bytes end instead of their end; the digits
+// taken before it still count.
+enum class Read { number, nothing, too_large, too_small, read_error };
 struct Reading {
 	std::int32_t inches;   // 0 when nothing was read; saturated when out of range
 	Read kind;
 	std::size_t consumed;  // bytes taken; the next one stopped the number
 };
-Reading read(const unsigned char *data, std::size_t size);
+Reading read(const unsigned char *data, std::size_t size, bool fails = false);
 
 }  // namespace model
