@@ -104,6 +104,17 @@ TEST(Reading, StopsAtNul)
 	EXPECT_EQ(r.consumed, 1u);
 }
 
+TEST(Reading, MeetsAReadErrorOnlyWhenItWantsMore)
+{
+	const unsigned char digits[] = {'1', '2'}, stopped[] = {'1', '2', 'x'};
+	model::Reading r = model::read(digits, sizeof digits, true);
+	EXPECT_EQ(r.kind, model::Read::read_error);
+	EXPECT_EQ(r.inches, 12);
+	EXPECT_EQ(r.consumed, 2u);
+	EXPECT_EQ(model::read(stopped, sizeof stopped, true).kind, model::Read::number);
+	EXPECT_EQ(model::read(nullptr, 0, true).kind, model::Read::read_error);
+}
+
 Outcome fake(const std::string &out, int status, const std::string &err, long consumed)
 {
 	Outcome run{};
@@ -124,6 +135,37 @@ TEST(Check, PassesTheRealProgram)
 		run_in2cm(bytes(input), input.size(), run);
 		EXPECT_EQ(check_run(bytes(input), input.size(), run), "") << input;
 	}
+}
+
+// Short reads and a read error after some bytes, as a terminal or a pipe may
+// give them; every piece size also crosses the refill of the input buffer.
+TEST(Check, PassesTheRealProgramFedInPieces)
+{
+	const std::string inputs[] = {"12", "12x", "  -7", "", "99999999999", std::string(70000, ' ') + "42x"};
+	const std::size_t chunks[] = {0, 1, 3, 4096};
+	for (const std::string &input : inputs)
+		for (std::size_t chunk : chunks)
+			for (bool fails : {false, true}) {
+				Feed feed;
+				feed.chunk = chunk;
+				feed.fails = fails;
+				Outcome run;
+				run_in2cm(bytes(input), input.size(), run, feed);
+				EXPECT_EQ(check_run(bytes(input), input.size(), run, feed), "");
+			}
+}
+
+// A read error after digits: the digits read still make the result line,
+// and the run fails with the system's reason.
+TEST(Check, ReadErrorAfterDigitsKeepsThem)
+{
+	Feed feed;
+	feed.fails = true;
+	Outcome run;
+	run_in2cm(bytes("12"), 2, run, feed);
+	EXPECT_EQ(std::string(run.out, run.out_size), "Input inches: 12 inches =30.48 centimetre");
+	EXPECT_EQ(std::string(run.err, run.err_size), "in2cm: cannot read standard input: Input/output error\n");
+	EXPECT_EQ(run.status, 1);
 }
 
 TEST(Check, ReportsEveryKindOfDifference)
@@ -153,6 +195,28 @@ TEST(Check, WantsOneDiagnosticLineOnFailure)
 	EXPECT_NE(check_run(bytes(input), 1, fake(out, 0, "", 0)), "");
 	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "in2cm: a\nin2cm: b\n", 0)), "");
 	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "no number was read\n", 0)), "");
+	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "in2cm: no number was read", 0)), "");
+}
+
+// Each failure has its own line: one swapped for another is a fault.
+TEST(Check, WantsTheDiagnosticOfWhatWentWrong)
+{
+	const std::string small = "-99999999999\n";
+	const std::string out = "Input inches: -2147483648 inches =-5454608384.00 centimetre";
+	const std::string right = "in2cm: number too small: the range is -2147483648 to 2147483647\n";
+	EXPECT_EQ(check_run(bytes(small), small.size(), fake(out, 1, right, 12)), "");
+	const std::string wrong[] = {
+		"in2cm: number too large: the range is -2147483648 to 2147483647\n",
+		"in2cm: no number was read\n",
+		"in2cm: cannot read standard input: Input/output error\n",
+	};
+	for (const std::string &err : wrong)
+		EXPECT_NE(check_run(bytes(small), small.size(), fake(out, 1, err, 12)), "") << err;
+
+	Feed fails;
+	fails.fails = true;
+	const std::string none = "Input inches: 0 inches =0.00 centimetre";
+	EXPECT_NE(check_run(bytes(""), 0, fake(none, 1, "in2cm: no number was read\n", 0), fails), "");
 }
 
 }  // namespace
