@@ -1,12 +1,13 @@
 // in2cm-verify: runs in2cm's main on inch counts and compares every result
 // line with the exact model.
 //
-//   in2cm-verify [--all] [--jobs N]
+//   in2cm-verify [--all] [--spread N] [--jobs N]
 //
 // By default it checks a slice: every count of magnitude up to 1,000,000,
 // 1024 counts at each end of the range, and 16,777,216 counts spread evenly
-// over the whole range.  --all checks all 4,294,967,296 counts.  Exit status
-// 0 only when nothing differs.
+// over the whole range (--spread N: N counts, at least 2^20 and a power of
+// two, for slow emulators).  --all checks all 4,294,967,296 counts.  Exit
+// status 0 only when nothing differs.
 
 #include "check.h"
 #include "harness.h"
@@ -43,7 +44,7 @@ struct Stats {
 
 const std::uint64_t slice_near = 2000001;   // -1,000,000 .. 1,000,000
 const std::uint64_t slice_ends = 1024;
-const std::uint64_t slice_spread = 1 << 24;
+std::uint64_t slice_spread = 1 << 24;
 
 std::int32_t slice_count(std::uint64_t i)
 {
@@ -56,8 +57,9 @@ std::int32_t slice_count(std::uint64_t i)
 	if (i < slice_ends)
 		return static_cast<std::int32_t>(INT32_MAX - static_cast<std::int64_t>(i));
 	i -= slice_ends;
-	// One count in each run of 256, at an offset that varies.
-	return static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(i * 256 + i * 167 % 256));
+	// One count in each run of `step`, at an offset that varies.
+	std::uint64_t step = (std::uint64_t(1) << 32) / slice_spread;
+	return static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(i * step + i * 167 % step));
 }
 
 void work(bool all, std::uint64_t total, int worker, int workers, Stats &s)
@@ -113,8 +115,15 @@ int main(int argc, char **argv)
 			all = true;
 		} else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
 			workers = std::strtol(argv[++i], nullptr, 10);
+		} else if (std::strcmp(argv[i], "--spread") == 0 && i + 1 < argc) {
+			slice_spread = std::strtoull(argv[++i], nullptr, 10);
+			if (slice_spread < (1 << 20) || slice_spread > (std::uint64_t(1) << 32) ||
+			    (slice_spread & (slice_spread - 1)) != 0) {
+				std::fprintf(stderr, "in2cm-verify: --spread wants a power of two from 1048576 to 4294967296\n");
+				return 2;
+			}
 		} else {
-			std::fprintf(stderr, "usage: in2cm-verify [--all] [--jobs N]\n");
+			std::fprintf(stderr, "usage: in2cm-verify [--all] [--spread N] [--jobs N]\n");
 			return 2;
 		}
 	}
@@ -193,7 +202,8 @@ int main(int argc, char **argv)
 
 	std::printf("%s in %.0f s on %ld processes\n\n",
 	            all ? "every inch count from -2147483648 to 2147483647"
-	                : "slice: |count| <= 1000000, 1024 at each end, 16777216 spread evenly",
+	                : ("slice: |count| <= 1000000, 1024 at each end, " + std::to_string(slice_spread) +
+	                   " spread evenly").c_str(),
 	            seconds, workers);
 	std::printf("| result (cm) | counts | exactly halfway | largest difference from exact (cm) | at inches |\n");
 	std::printf("|---|---:|---:|---:|---:|\n");
