@@ -1,13 +1,15 @@
 // in2cm-verify: runs in2cm's main on inch counts and compares every result
 // line with the exact model.
 //
-//   in2cm-verify [--all] [--spread N] [--jobs N]
+//   in2cm-verify [--all | --part K/N] [--spread N] [--jobs N]
 //
 // By default it checks a slice: every count of magnitude up to 1,000,000,
 // 1024 counts at each end of the range, and 16,777,216 counts spread evenly
 // over the whole range (--spread N: N counts, at least 2^20 and a power of
-// two, for slow emulators).  --all checks all 4,294,967,296 counts.  Exit
-// status 0 only when nothing differs.
+// two, for slow emulators).  --all checks all 4,294,967,296 counts; --part
+// K/N only the K-th of N equal runs of them (K from 0), so that a slow build
+// can be swept in parts, one session at a time.  Exit status 0 only when
+// nothing differs.
 
 #include "check.h"
 #include "harness.h"
@@ -45,6 +47,7 @@ struct Stats {
 const std::uint64_t slice_near = 2000001;   // -1,000,000 .. 1,000,000
 const std::uint64_t slice_ends = 1024;
 std::uint64_t slice_spread = 1 << 24;
+std::uint64_t sweep_first = 0;  // the sweep starts this far above INT32_MIN
 
 std::int32_t slice_count(std::uint64_t i)
 {
@@ -69,7 +72,7 @@ void work(bool all, std::uint64_t total, int worker, int workers, Stats &s)
 	for (std::uint64_t start = worker * block; start < total; start += workers * block) {
 		std::uint64_t end = start + block < total ? start + block : total;
 		for (std::uint64_t i = start; i < end; i++) {
-			std::int32_t n = all ? static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(i))
+			std::int32_t n = all ? static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(sweep_first + i))
 			                     : slice_count(i);
 			int len = std::snprintf(reinterpret_cast<char *>(input), sizeof input, "%d\n", n);
 			run_in2cm(input, static_cast<std::size_t>(len), run);
@@ -109,9 +112,17 @@ std::string clock_text(double seconds)
 int main(int argc, char **argv)
 {
 	bool all = false;
+	unsigned part = 0, parts = 1;
 	long workers = sysconf(_SC_NPROCESSORS_ONLN);
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--all") == 0) {
+			all = true;
+		} else if (std::strcmp(argv[i], "--part") == 0 && i + 1 < argc) {
+			if (std::sscanf(argv[++i], "%u/%u", &part, &parts) != 2 || parts == 0 || part >= parts ||
+			    (parts & (parts - 1)) != 0 || parts > 4096) {
+				std::fprintf(stderr, "in2cm-verify: --part wants K/N, N a power of two up to 4096, K < N\n");
+				return 2;
+			}
 			all = true;
 		} else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
 			workers = std::strtol(argv[++i], nullptr, 10);
@@ -129,7 +140,8 @@ int main(int argc, char **argv)
 	}
 	if (workers < 1)
 		workers = 1;
-	const std::uint64_t total = all ? std::uint64_t(1) << 32 : slice_near + 2 * slice_ends + slice_spread;
+	const std::uint64_t total = all ? (std::uint64_t(1) << 32) / parts : slice_near + 2 * slice_ends + slice_spread;
+	sweep_first = total * part;
 
 	void *memory = mmap(nullptr, sizeof(Stats) * workers, PROT_READ | PROT_WRITE,
 	                    MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -200,8 +212,13 @@ int main(int argc, char **argv)
 			std::printf("mismatch: %s\n", s.report[r]);
 	}
 
+	std::string what = "every inch count from -2147483648 to 2147483647";
+	if (parts > 1)
+		what = "part " + std::to_string(part) + "/" + std::to_string(parts) + ": inch counts from " +
+		       std::to_string(INT32_MIN + static_cast<std::int64_t>(sweep_first)) + " to " +
+		       std::to_string(INT32_MIN + static_cast<std::int64_t>(sweep_first + total - 1));
 	std::printf("%s in %.0f s on %ld processes\n\n",
-	            all ? "every inch count from -2147483648 to 2147483647"
+	            all ? what.c_str()
 	                : ("slice: |count| <= 1000000, 1024 at each end, " + std::to_string(slice_spread) +
 	                   " spread evenly").c_str(),
 	            seconds, workers);
