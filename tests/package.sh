@@ -1,21 +1,31 @@
 #!/bin/sh
-# Checks a package that the package step wrote: unpacks it and runs the
-# program inside on one case.  Usage: package.sh deb|zip BUILD_DIR WORK_DIR CMAKE
-# A Windows program runs under $IN2CM_EMULATOR (wine, say).
-# Exits 77 (skipped) when no package has been built in BUILD_DIR yet.
+# Checks a package that the package step wrote: unpacks it, finds what a
+# user of that system expects in it, compares the program inside with the
+# file that the tests ran, and runs it.
+#   package.sh deb|rpm|tgz|zip BUILD_DIR WORK_DIR CMAKE PROGRAM
+# A Windows program runs under $IN2CM_EMULATOR (wine, say).  Exits 77
+# (skipped) when no package has been built in BUILD_DIR yet, or when a tool
+# is missing, unless IN2CM_STRICT is set.
 set -u
-kind=$1 build=$2 work=$3/package.$1 cmake=$4
+kind=$1 build=$2 work=$3/package.$1 cmake=$4 built=$5
 fail() { printf 'FAIL package %s: %s\n' "$kind" "$*"; exit 1; }
-rm -rf "$work" && mkdir -p "$work" || exit 1
+skip() { [ -z "${IN2CM_STRICT:-}" ] || fail "$*"; echo "SKIP: $*"; exit 77; }
+need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed"; }
+rm -rf "$work" && mkdir -p "$work/root" || exit 1
 
-set -- "$build"/in2cm[-_]*."$kind"
-[ -f "$1" ] || { echo "SKIP: no .$kind in $build: run the package step first"; exit 77; }
+case $kind in tgz) pattern=in2cm-*.tar.gz ;; *) pattern=in2cm[-_]*."$kind" ;; esac
+set -- "$build"/$pattern
+[ -f "$1" ] || skip "no $pattern in $build: run the package step first"
 [ $# -eq 1 ] || fail "want one in2cm package in $build, found: $*"
 package=$1
 echo "package: $package"
 
+# has PATH...: each file must be in the unpacked tree.
+has() { for f; do [ -f "$work/root/$f" ] || fail "no $f in the package"; done; }
+
 case $kind in
 deb)
+	need dpkg-deb
 	dpkg-deb -x "$package" "$work/root" || fail "dpkg-deb -x failed"
 	for field in Package Version Maintainer Description Depends; do
 		value=$(dpkg-deb -f "$package" "$field")
@@ -23,21 +33,48 @@ deb)
 		echo "$field: $value"
 	done
 	dpkg-deb -f "$package" Depends | grep -q 'libc6' || fail "Depends does not name libc6"
-	[ -f "$work/root/usr/share/doc/in2cm/README.md" ] || fail "no usr/share/doc/in2cm/README.md"
-	program=$work/root/usr/bin/in2cm
-	[ -x "$program" ] || fail "no program at usr/bin/in2cm" ;;
+	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/copyright \
+		usr/share/doc/in2cm/changelog.gz usr/share/man/man1/in2cm.1.gz
+	grep -q '^License: MIT$' "$work/root/usr/share/doc/in2cm/copyright" || fail "copyright names no MIT licence"
+	program=$work/root/usr/bin/in2cm ;;
+rpm)
+	need rpm2cpio; need cpio; need rpm
+	(cd "$work/root" && rpm2cpio "$package" | cpio -idm --quiet) || fail "rpm2cpio | cpio failed"
+	for tag in NAME VERSION LICENSE SUMMARY DESCRIPTION; do
+		value=$(rpm -qp --qf "%{$tag}" "$package" 2> /dev/null)
+		[ -n "$value" ] || fail "the package has no $tag"
+		echo "$tag: $value" | head -n 1
+	done
+	[ "$(rpm -qp --qf '%{LICENSE}' "$package" 2> /dev/null)" = MIT ] || fail "License is not MIT"
+	rpm -qp --requires "$package" 2> /dev/null | grep -q 'libc\.so\.6' || fail "the requirements name no libc.so.6"
+	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/LICENSE usr/share/man/man1/in2cm.1.gz
+	program=$work/root/usr/bin/in2cm ;;
+tgz)
+	(cd "$work/root" && "$cmake" -E tar xzf "$package") || fail "cannot unpack $package"
+	top=$(basename "$package" .tar.gz)
+	listing=$(cd "$work/root" && find . -type f | sort | tr '\n' ' ')
+	[ "$listing" = "./$top/LICENSE ./$top/README.md ./$top/in2cm ./$top/in2cm.1 " ] ||
+		fail "want one folder $top with in2cm, in2cm.1, README.md and LICENSE, got: $listing"
+	program=$work/root/$top/in2cm
+	# Nothing from the machine it was built on: no interpreter, no
+	# libraries, no environment.
+	if command -v readelf > /dev/null 2>&1; then
+		readelf -l "$program" | grep -q 'INTERP' && fail "the portable program asks for a dynamic loader"
+		readelf -d "$program" | grep -q 'NEEDED' && fail "the portable program needs shared libraries"
+	fi
+	got=$(echo 10 | env -i "$program") || fail "the portable program failed with an empty environment"
+	[ "$got" = 'Input inches: 10 inches =25.40 centimetre' ] || fail "with an empty environment it wrote [$got]" ;;
 zip)
-	listing=$(cd "$work" && "$cmake" -E tar tf "$package") || fail "cannot list $package"
-	echo "$listing"
-	echo "$listing" | grep -q '/in2cm\.exe$' || fail "no in2cm.exe in the zip"
-	echo "$listing" | grep -q '/README\.md$' || fail "no README.md in the zip"
-	(cd "$work" && "$cmake" -E tar xf "$package") || fail "cannot unpack $package"
-	program=$(find "$work" -name in2cm.exe) ;;
+	(cd "$work/root" && "$cmake" -E tar xf "$package") || fail "cannot unpack $package"
+	program=$(find "$work/root" -name in2cm.exe)
+	[ -n "$program" ] || fail "no in2cm.exe in the zip"
+	has "$(cd "$work/root" && find . -name README.md)" ;;
 *)
 	fail "no such kind" ;;
 esac
 
 [ -f "$program" ] || fail "no program at $program"
+cmp "$built" "$program" || fail "the packaged program is not the file the tests ran ($built)"
 got=$(echo 10 | ${IN2CM_EMULATOR:-} "$program") || fail "the packaged program failed"
 want='Input inches: 10 inches =25.40 centimetre'
 [ "$got" = "$want" ] || fail "the packaged program wrote [$got], want [$want]"

@@ -1,0 +1,53 @@
+#!/bin/sh
+# Runs a distribution's own checker and wants it quiet.
+#   lint.sh manual MAN_PAGE | hardening PROGRAM | lintian DEB | rpmlint RPM
+# Exits 77 (skipped) when the checker or the package is missing, unless
+# IN2CM_STRICT is set.
+set -u
+what=$1 file=$2
+fail() { printf 'FAIL %s: %s\n' "$what" "$*"; exit 1; }
+skip() { [ -z "${IN2CM_STRICT:-}" ] || fail "$*"; echo "SKIP: $*"; exit 77; }
+need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
+# A package is named by a pattern, as its file name holds the version.
+set -- $file
+[ -f "$1" ] || skip "no $file: run the package step first"
+file=$1
+
+case $what in
+manual)
+	need mandoc mandoc
+	out=$(mandoc -Tlint -W warning "$file" 2>&1); status=$?
+	[ "$status" -eq 0 ] && [ -z "$out" ] || fail "mandoc -Tlint says: $out" ;;
+hardening)
+	need hardening-check devscripts
+	out=$(hardening-check "$file" 2>&1)
+	printf '%s\n' "$out"
+	for line in 'Position Independent Executable: yes' 'Fortify Source functions: yes' \
+		'Read-only relocations: yes' 'Immediate binding: yes'; do
+		printf '%s\n' "$out" | grep -qF "$line" || fail "hardening-check does not say '$line'"
+	done ;;
+lintian)
+	need lintian lintian
+	# As root, lintian also warns that it runs as root: not about the package.
+	out=$(lintian --pedantic -I --tag-display-limit 0 "$file" 2>&1); status=$?
+	out=$(printf '%s\n' "$out" | grep -v '^running with root privileges is not recommended!$')
+	printf '%s\n' "$out"
+	[ "$status" -eq 0 ] && [ -z "$out" ] || fail "lintian says: $out" ;;
+rpmlint)
+	need rpmlint rpmlint
+	# Fedora compresses manual pages with gzip, where rpmlint's default wants
+	# bzip2, and gives rpmlint its list of licences, which Debian leaves empty.
+	printf 'CompressExtension = "gz"\nValidLicenses = ["MIT"]\n' > "${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml"
+	out=$(rpmlint -c "${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml" "$file" 2>&1)
+	rm -f "${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml"
+	printf '%s\n' "$out"
+	# Signing is the distribution's step, and the project has no home page.
+	# rpmlint 2.4 looks for a manual page named after the section, not the
+	# program, so it misses every one; package.sh checks that it is there.
+	left=$(printf '%s\n' "$out" | grep -E '^[^ ]+: [EW]: ' |
+		grep -vE ': (E: no-signature|W: no-url-tag|W: no-manual-page-for-binary in2cm)$')
+	[ -z "$left" ] || fail "rpmlint says: $left" ;;
+*)
+	fail "no such check" ;;
+esac
+echo "ok: $what $file"
