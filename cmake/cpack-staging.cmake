@@ -8,3 +8,13 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 elseif(CPACK_GENERATOR STREQUAL "RPM")
   file(REMOVE "${doc}/copyright" "${doc}/changelog.gz")
 endif()
+
+# Every file and folder gets the commit's time, so that archives that keep
+# time stamps (the .tar.gz and the .zip among them) come out the same from
+# every build of one commit.
+find_program(touch touch)
+if(touch AND DEFINED ENV{SOURCE_DATE_EPOCH})
+  file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+  execute_process(COMMAND "${touch}" -h -d "@$ENV{SOURCE_DATE_EPOCH}" ${staged}
+    "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" COMMAND_ERROR_IS_FATAL ANY)
+endif()

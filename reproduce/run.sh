@@ -1,0 +1,51 @@
+#!/bin/bash
+# Builds every package twice, from two fresh clones of the last commit in
+# folders of different names, one after the other and with SOURCE_DATE_EPOCH
+# unset, and compares what they write byte for byte.
+#   reproduce/run.sh [WORK_DIR]        (default build/reproduce)
+# Where two files differ, diffoscope (a Debian package) shows why.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-$top/build/reproduce}
+rm -rf "$work"
+mkdir -p "$work"
+
+presets=(package portable windows)
+outputs=(build/package/in2cm_*_amd64.deb build/package/in2cm-*.x86_64.rpm
+	build/portable/in2cm-*-linux-x86_64.tar.gz build/windows/in2cm.exe build/windows/in2cm-*-win64.zip)
+
+build() {
+	local dir=$1 preset
+	git clone -q --no-local "$top" "$dir"
+	for preset in "${presets[@]}"; do
+		echo "reproduce: building $preset in $dir"
+		(cd "$dir" && env -u SOURCE_DATE_EPOCH sh -c "
+			cmake --preset $preset -DBUILD_TESTING=OFF &&
+			cmake --build --preset $preset &&
+			cpack --preset $preset") > "$dir.$preset.log" 2>&1 ||
+			{ cat "$dir.$preset.log"; echo "reproduce: building $preset failed"; exit 1; }
+	done
+}
+
+first=$work/a
+second=$work/second-clone
+build "$first"
+sleep 2
+build "$second"
+
+passed=0 failed=0
+for pattern in "${outputs[@]}"; do
+	a=$(cd "$first" && echo $pattern) b=$(cd "$second" && echo $pattern)
+	if [ ! -f "$first/$a" ] || [ ! -f "$second/$b" ]; then
+		echo "FAIL $pattern: not built"
+		failed=$((failed + 1))
+	elif cmp -s "$first/$a" "$second/$b"; then
+		echo "same $a $(sha256sum < "$first/$a" | cut -c1-16)"
+		passed=$((passed + 1))
+	else
+		echo "FAIL $a differs: diffoscope $first/$a $second/$b"
+		failed=$((failed + 1))
+	fi
+done
+echo "reproduce: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
