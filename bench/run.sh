@@ -1,19 +1,44 @@
 #!/bin/bash
-# Measures in2cm against the textbook program in one run and prints a
-# Markdown table.  Usage: bench/run.sh [IN2CM]   (default build/release/in2cm)
-# Needs bash 5, a C++ compiler and GNU time (/usr/bin/time).
+# Times in2cm against the textbook program and a program that does nothing,
+# and prints a Markdown table.
+#   bench/run.sh        (builds what it needs in build/release, build/portable and build/bench)
+# Needs hyperfine, GNU time (/usr/bin/time) and a C compiler.  RUNS sets the
+# number of timed runs (default 2000).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-in2cm=$(realpath "${1:-$top/build/release/in2cm}")
 work=$top/build/bench
 runs=${RUNS:-2000}
 mkdir -p "$work"
-[ -x "$in2cm" ] || { echo "bench: no program at $in2cm (run: cmake --workflow --preset release)" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "bench: GNU time (/usr/bin/time) is missing: apt-get install time" >&2; exit 1; }
+for tool in hyperfine /usr/bin/time cc; do
+	command -v "$tool" > /dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+done
 
-# Built as the release build builds in2cm.
-c++ -O3 -DNDEBUG -std=c++17 -o "$work/textbook" "$top/bench/textbook.cpp"
-textbook=$work/textbook
+# The programs: in2cm and the textbook program from the release build, the
+# static in2cm from the portable build, and the floor.
+cd "$top"
+cmake --preset release > /dev/null && cmake --build --preset release --target in2cm in2cm-textbook > /dev/null
+cmake --preset portable -DBUILD_TESTING=OFF > /dev/null && cmake --build --preset portable --target in2cm > /dev/null
+release=$top/build/release/in2cm portable=$top/build/portable/in2cm textbook=$top/build/release/bench/in2cm-textbook
+
+# hyperfine -N runs a program with /dev/null as standard input.  feed puts
+# the input file there and then becomes the program, so that every program,
+# the floor among them, pays for the same one extra exec.
+printf 'int main(void) { return 0; }\n' > "$work/floor.c"
+cc -O2 -static -s -o "$work/floor" "$work/floor.c"
+cat > "$work/feed.c" <<'C'
+#include <fcntl.h>
+#include <unistd.h>
+int main(int argc, char **argv)
+{
+	int fd = open(argv[1], O_RDONLY);
+	if (argc < 3 || fd < 0 || dup2(fd, 0) < 0)
+		return 127;
+	execv(argv[2], argv + 2);
+	return 127;
+}
+C
+cc -O2 -static -s -o "$work/feed" "$work/feed.c"
+floor=$work/floor feed=$work/feed
 
 echo 10 > "$work/ten"
 if [ ! -s "$work/blanks" ]; then
@@ -22,17 +47,25 @@ if [ ! -s "$work/blanks" ]; then
 	head -c 268435456 /dev/zero | tr '\0' 7 > "$work/digits"
 fi
 
-# Median wall time of one whole process on the input 10, in microseconds.
-# The two programs take turns so that both see the same machine.
-declare -a ta tb
-for ((i = 0; i < runs; i++)); do
-	t0=$EPOCHREALTIME; "$textbook" < "$work/ten" > /dev/null || true; t1=$EPOCHREALTIME
-	"$in2cm" < "$work/ten" > /dev/null || true; t2=$EPOCHREALTIME
-	ta+=($(( (${t1/./} - ${t0/./}) )))
-	tb+=($(( (${t2/./} - ${t1/./}) )))
+names=(floor textbook "in2cm (release)" "in2cm (portable)")
+programs=("$floor" "$textbook" "$release" "$portable")
+commands=()
+for p in "${programs[@]}"; do commands+=("$feed $work/ten $p"); done
+hyperfine -N --warmup 200 --runs "$runs" --export-json "$work/startup.json" "${commands[@]}" > "$work/hyperfine.txt" 2>&1
+# Median of each, in microseconds, in the order given.
+mapfile -t medians < <(python3 -c '
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print(round(r["median"] * 1e6))' "$work/startup.json")
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print "-" }'; }
+echo "Startup on the input 10: median of $runs runs (hyperfine -N, through feed)"
+echo
+echo "| program | median (µs) | / textbook | / floor |"
+echo "|---|---:|---:|---:|"
+for i in "${!names[@]}"; do
+	echo "| ${names[$i]} | ${medians[$i]} | $(ratio "${medians[1]}" "${medians[$i]}") | $(ratio "${medians[0]}" "${medians[$i]}") |"
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-start_a=$(median "${ta[@]}") start_b=$(median "${tb[@]}")
 
 # Best of three: milliseconds and peak KiB.
 measure() {
@@ -47,14 +80,15 @@ measure() {
 	done
 	echo "$best $kb"
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print "-" }'; }
 
+echo
+echo "Long inputs: best of three (GNU time)"
+echo
 echo "| measure | textbook | in2cm | in2cm / textbook |"
 echo "|---|---:|---:|---:|"
-echo "| startup, input 10 (median of $runs runs, µs) | $start_a | $start_b | $(ratio "$start_a" "$start_b") |"
 for input in ten blanks digits; do
 	read -r sa ka < <(measure "$textbook" "$work/$input")
-	read -r sb kb < <(measure "$in2cm" "$work/$input")
+	read -r sb kb < <(measure "$release" "$work/$input")
 	case $input in
 	ten) name="input 10" ;;
 	blanks) name="256 MiB of blanks, then 10" ;;
