@@ -28,18 +28,26 @@ static_assert(FLT_EVAL_METHOD == 0,
 // digits or blanks arrive.  Taking the stream's lock for every byte halves the
 // speed, and a single-threaded program does not need it.
 #ifdef _WIN32
+#include <io.h>
 #define IN2CM_GETC() _fgetc_nolock(stdin)
+#define IN2CM_IS_TERMINAL(stream) _isatty(_fileno(stream))
 #else
+#include <unistd.h>
 #define IN2CM_GETC() getc_unlocked(stdin)
+#define IN2CM_IS_TERMINAL(stream) isatty(fileno(stream))
 #endif
 
 int main()
 {
 	// A larger input buffer than the default 4 KiB means sixteen times fewer
-	// reads on a long stream.  Line buffering, the terminal's default, keeps
-	// the C library's rule of showing a terminal's prompt before it reads.
+	// reads on a long file or pipe.  Line buffering, the terminal's default,
+	// keeps the C library's rule of showing a terminal's prompt before it
+	// reads.  A terminal keeps the C library's own buffer: it hands over a
+	// line at a time anyway, and the console of Windows 7 and earlier fails
+	// a read of 64 KiB.
 	static char buffer[1 << 16];
-	std::setvbuf(stdin, buffer, _IOLBF, sizeof buffer);
+	if (!IN2CM_IS_TERMINAL(stdin))
+		std::setvbuf(stdin, buffer, _IOLBF, sizeof buffer);
 
 	std::printf("Input inches: ");
 

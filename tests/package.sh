@@ -68,7 +68,13 @@ zip)
 	(cd "$work/root" && "$cmake" -E tar xf "$package") || fail "cannot unpack $package"
 	program=$(find "$work/root" -name in2cm.exe)
 	[ -n "$program" ] || fail "no in2cm.exe in the zip"
-	has "$(cd "$work/root" && find . -name README.md)" ;;
+	# Text as Notepad opens it: every line ends in CR LF.
+	for doc in README.md LICENSE; do
+		file=$(find "$work/root" -name "$doc")
+		[ -n "$file" ] || fail "no $doc in the zip"
+		lf=$(tr -cd '\n' < "$file" | wc -c) crlf=$(grep -c "$(printf '\r')\$" "$file")
+		[ "$lf" -gt 0 ] && [ "$lf" -eq "$crlf" ] || fail "$doc has $lf lines, $crlf of them ending in CR LF"
+	done ;;
 *)
 	fail "no such kind" ;;
 esac

@@ -1,0 +1,84 @@
+"""Reads in2cm.exe back as Windows would: PE hardening, the version resource,
+the application manifest and the time stamp.
+
+    pe.py PROGRAM VERSION EPOCH
+
+Exits 0 on pass, 1 on failure, 77 when Debian's python3-pefile is missing
+(1 with IN2CM_STRICT set).
+"""
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+try:
+    import pefile
+except ImportError:
+    print("%s: python3-pefile is not installed" % ("FAIL" if os.environ.get("IN2CM_STRICT") else "SKIP"))
+    sys.exit(1 if os.environ.get("IN2CM_STRICT") else 77)
+
+program, version, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+failures = []
+
+
+def want(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+pe = pefile.PE(program)
+want(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "a 64-bit x86 program")
+want(pe.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_CUI"], "a console program")
+for flag in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"):
+    bit = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_" + flag]
+    want(pe.OPTIONAL_HEADER.DllCharacteristics & bit != 0, flag)
+dlls = sorted(d.dll.decode().lower() for d in pe.DIRECTORY_ENTRY_IMPORT)
+want(dlls == ["kernel32.dll", "msvcrt.dll"], "imports KERNEL32.dll and msvcrt.dll only: %s" % dlls)
+want(pe.FILE_HEADER.TimeDateStamp == epoch,
+     "time stamp %d is the commit's, %d" % (pe.FILE_HEADER.TimeDateStamp, epoch))
+
+# The version resource: the numbers and the texts that Properties shows.
+numbers = [int(n) for n in version.split(".")] + [0]
+fixed = pe.VS_FIXEDFILEINFO[0]
+for name in ("File", "Product"):
+    ms, ls = getattr(fixed, name + "VersionMS"), getattr(fixed, name + "VersionLS")
+    got = [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
+    want(got == numbers, "%sVersion numbers %s" % (name, got))
+strings = {}
+for info in pe.FileInfo[0]:
+    if info.Key == b"StringFileInfo":
+        for table in info.StringTable:
+            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+expected = {
+    "FileDescription": "Convert a length in whole inches to centimetres",
+    "FileVersion": version + ".0",
+    "ProductName": "in2cm",
+    "ProductVersion": version + ".0",
+    "OriginalFilename": "in2cm.exe",
+    "InternalName": "in2cm",
+}
+for key, value in expected.items():
+    want(strings.get(key) == value, "%s is %r: %r" % (key, value, strings.get(key)))
+want("MIT License" in strings.get("LegalCopyright", ""), "LegalCopyright names the MIT License")
+
+# The manifest: resource type 24, id 1.
+manifest = None
+for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    if kind.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]:
+        for entry in kind.directory.entries:
+            if entry.id == 1:
+                data = entry.directory.entries[0].data.struct
+                manifest = pe.get_data(data.OffsetToData, data.Size)
+want(manifest is not None, "a manifest as resource 1")
+if manifest is not None:
+    root = ET.fromstring(manifest)
+    levels = [e.get("level") for e in root.iter() if e.tag.endswith("requestedExecutionLevel")]
+    want(levels == ["asInvoker"], "requestedExecutionLevel asInvoker: %s" % levels)
+    oses = {e.get("Id").lower() for e in root.iter() if e.tag.endswith("supportedOS")}
+    for name, guid in (("7", "35138b9a-5d96-4fbd-8e2d-a2440225f93a"),
+                       ("8", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38"),
+                       ("8.1", "1f676c76-80e1-4239-95bb-83d0f6d0da78"),
+                       ("10 and 11", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a")):
+        want("{%s}" % guid in oses, "supportedOS Windows " + name)
+
+sys.exit(1 if failures else 0)
