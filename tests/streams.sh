@@ -45,6 +45,24 @@ stdout_closed)
 	echo 10 | "$@" >&- 2> err; status=$?
 	expect 1 - "in2cm: write error: Bad file descriptor
 " ;;
+stdout_gone)
+	# The reader of the pipe has gone before the program writes.  On Linux
+	# SIGPIPE ends it, as it ends every tool; ignored, it is a write error.
+	# Windows has no SIGPIPE: its C library calls the error EINVAL.
+	gone() { { sleep 1; echo 10; } | { "$@" 2> err; echo $? > status; } | true; status=$(cat status); }
+	case ${IN2CM_EMULATOR:-} in
+	*wine*)
+		gone "$@"
+		expect 1 - "in2cm: write error: Invalid argument
+" ;;
+	*)
+		gone "$@"
+		expect 141 - ""
+		(trap '' PIPE; gone "$@"; echo "$status" > status.ignored)
+		status=$(cat status.ignored)
+		expect 1 - "in2cm: write error: Broken pipe
+" ;;
+	esac ;;
 shared_file)
 	# Both streams into one file: the diagnostic follows the prompt and
 	# stands on a line of its own before the result line.
