@@ -26,7 +26,8 @@ static_assert(FLT_EVAL_METHOD == 0,
 
 // The number is read a byte at a time so that memory stays flat however many
 // digits or blanks arrive.  Taking the stream's lock for every byte halves the
-// speed, and a single-threaded program does not need it.
+// speed, and a single-threaded program does not need it.  Whether standard
+// input is a terminal only the system can say.
 #ifdef _WIN32
 #include <io.h>
 #define IN2CM_GETC() _fgetc_nolock(stdin)
