@@ -40,11 +40,12 @@ int bit_length(Wide x)
 	return x.high != 0 ? 64 + bit_length(x.high) : bit_length(x.low);
 }
 
-// x / 2^k, rounded to nearest with ties to even; 1 <= k <= 63.
-std::uint64_t shift_rounded(std::uint64_t x, int k, bool *tie = nullptr)
+// x / 2^k, rounded to nearest with ties to even, for 1 <= k <= 63 and a
+// quotient that fits in 64 bits (x < 2^(64 + k)).
+std::uint64_t shift_rounded(Wide x, int k, bool *tie = nullptr)
 {
-	std::uint64_t q = x >> k;
-	std::uint64_t rest = x & ((std::uint64_t(1) << k) - 1);
+	std::uint64_t q = (x.high << (64 - k)) | (x.low >> k);
+	std::uint64_t rest = x.low & ((std::uint64_t(1) << k) - 1);
 	std::uint64_t half = std::uint64_t(1) << (k - 1);
 	if (tie != nullptr)
 		*tie = rest == half;
@@ -53,30 +54,9 @@ std::uint64_t shift_rounded(std::uint64_t x, int k, bool *tie = nullptr)
 	return q;
 }
 
-// The same for a wide x whose quotient fits in 64 bits: 1 <= k <= 63 and
-// x < 2^(64 + k).
-std::uint64_t shift_rounded(Wide x, int k)
-{
-	std::uint64_t q = (x.high << (64 - k)) | (x.low >> k);
-	std::uint64_t rest = x.low & ((std::uint64_t(1) << k) - 1);
-	std::uint64_t half = std::uint64_t(1) << (k - 1);
-	if (rest > half || (rest == half && (q & 1) != 0))
-		q++;
-	return q;
-}
-
 // Rounds x * 2^*exponent to `bits` significant bits, to nearest, ties to
 // even.  The result may carry into one more bit (0x1fffff... rounds up to a
 // power of two); its value is still right.
-std::uint64_t round_to_bits(std::uint64_t x, int bits, int *exponent)
-{
-	int excess = bit_length(x) - bits;
-	if (excess <= 0)
-		return x;
-	*exponent += excess;
-	return shift_rounded(x, excess);
-}
-
 std::uint64_t round_to_bits(Wide x, int bits, int *exponent)
 {
 	int excess = bit_length(x) - bits;
@@ -119,7 +99,7 @@ Hundredths hundredths(std::int32_t inches)
 	// The exact product, then the double product, then the single value.
 	int exponent = factor_exponent;
 	std::uint64_t value = round_to_bits(multiply(magnitude, factor_significand), 53, &exponent);
-	value = round_to_bits(value, 24, &exponent);
+	value = round_to_bits(Wide{0, value}, 24, &exponent);
 	int log2 = bit_length(value) - 1 + exponent;
 
 	// value < 2^25 and exponent <= 9, so the hundredths fit in 64 bits.
@@ -128,7 +108,7 @@ Hundredths hundredths(std::int32_t inches)
 	if (exponent >= 0)
 		scaled <<= exponent;
 	else
-		scaled = shift_rounded(scaled, -exponent, &tie);
+		scaled = shift_rounded(Wide{0, scaled}, -exponent, &tie);
 	std::int64_t h = static_cast<std::int64_t>(scaled);
 	return {negative ? -h : h, tie, log2};
 }

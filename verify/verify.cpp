@@ -134,7 +134,7 @@ int main(int argc, char **argv)
 				return 2;
 			}
 		} else {
-			std::fprintf(stderr, "usage: in2cm-verify [--all] [--spread N] [--jobs N]\n");
+			std::fprintf(stderr, "usage: in2cm-verify [--all | --part K/N] [--spread N] [--jobs N]\n");
 			return 2;
 		}
 	}
