@@ -27,15 +27,20 @@ static_assert(FLT_EVAL_METHOD == 0,
 // The number is read a byte at a time so that memory stays flat however many
 // digits or blanks arrive.  Taking the stream's lock for every byte halves the
 // speed, and a single-threaded program does not need it.  Whether standard
-// input is a terminal only the system can say.
+// input is a terminal, and whether a descriptor is open at all, only the
+// system can say.  Windows' C library does not tell a closed standard input
+// from one open for writing only, so there both count as closed.
 #ifdef _WIN32
 #include <io.h>
 #define IN2CM_GETC() _fgetc_nolock(stdin)
 #define IN2CM_IS_TERMINAL(stream) _isatty(_fileno(stream))
+#define IN2CM_IS_OPEN(stream) false
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #define IN2CM_GETC() getc_unlocked(stdin)
 #define IN2CM_IS_TERMINAL(stream) isatty(fileno(stream))
+#define IN2CM_IS_OPEN(stream) (fcntl(fileno(stream), F_GETFD) != -1)
 #endif
 
 int main()
@@ -80,9 +85,12 @@ int main()
 	int read_errno = 0;
 	if (c != EOF)
 		std::ungetc(c, stdin);
-	else if (std::ferror(stdin) && errno != EBADF) {
-		// A closed standard input is no more than input that ended.
+	else if (std::ferror(stdin)) {
+		// A closed standard input is no more than input that ended; one open
+		// for writing only is a read that failed.
 		read_errno = errno;
+		if (read_errno == EBADF && !IN2CM_IS_OPEN(stdin))
+			read_errno = 0;
 	}
 
 	int inches = 0;

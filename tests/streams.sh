@@ -36,6 +36,11 @@ stdin_closed)
 	"$@" <&- > out 2> err; status=$?
 	expect 1 "$result_0" "in2cm: no number was read
 " ;;
+stdin_write_only)
+	# Open, but not for reading: a read that fails, not input that ended.
+	"$@" 0> written > out 2> err; status=$?
+	expect 1 "$result_0" "in2cm: cannot read standard input: Bad file descriptor
+" ;;
 stdout_full)
 	[ -w /dev/full ] || exit 77
 	echo 10 | "$@" > /dev/full 2> err; status=$?
