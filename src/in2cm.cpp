@@ -28,19 +28,27 @@ static_assert(FLT_EVAL_METHOD == 0,
 // digits or blanks arrive.  Taking the stream's lock for every byte halves the
 // speed, and a single-threaded program does not need it.  Whether standard
 // input is a terminal, and whether a descriptor is open at all, only the
-// system can say.  Windows' C library does not tell a closed standard input
-// from one open for writing only, so there both count as closed.
+// system can say.
+//
+// POSIX's fflush of an input stream sets a seekable file's offset to the
+// stream's position at once, so that the next reader of the file starts
+// there even if a signal ends the program before exit would.  The fflush of
+// Windows' C library throws the buffer away instead and moves nothing; nor
+// does it tell a closed standard input from one open for writing only, so
+// there both count as closed.
 #ifdef _WIN32
 #include <io.h>
 #define IN2CM_GETC() _fgetc_nolock(stdin)
 #define IN2CM_IS_TERMINAL(stream) _isatty(_fileno(stream))
 #define IN2CM_IS_OPEN(stream) false
+#define IN2CM_SYNC_INPUT() ((void)0)
 #else
 #include <fcntl.h>
 #include <unistd.h>
 #define IN2CM_GETC() getc_unlocked(stdin)
 #define IN2CM_IS_TERMINAL(stream) isatty(fileno(stream))
 #define IN2CM_IS_OPEN(stream) (fcntl(fileno(stream), F_GETFD) != -1)
+#define IN2CM_SYNC_INPUT() ((void)std::fflush(stdin))
 #endif
 
 int main()
@@ -80,12 +88,12 @@ int main()
 	}
 
 	// Whatever stopped the number belongs to the next reader of the stream:
-	// pushed back, it is where the C library leaves a seekable file's offset
-	// when the program exits.
+	// pushed back, it is where a seekable file's offset is left.
 	int read_errno = 0;
-	if (c != EOF)
+	if (c != EOF) {
 		std::ungetc(c, stdin);
-	else if (std::ferror(stdin)) {
+		IN2CM_SYNC_INPUT();
+	} else if (std::ferror(stdin)) {
 		// A closed standard input is no more than input that ended; one open
 		// for writing only is a read that failed.
 		read_errno = errno;

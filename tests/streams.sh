@@ -111,6 +111,19 @@ rest_unread)
 			grep -q '42 inches' out.prog || fail "with the stop byte at offset $at the program wrote [$(cat out.prog)]"
 		done
 	done ;;
+rest_unread_killed)
+	# SIGPIPE ends the program before exit could set the file's offset:
+	# the next reader still starts at the byte that stopped the number, in
+	# the first buffer or past it.
+	for blanks in 2 65536; do
+		head -c "$blanks" /dev/zero | tr '\0' ' ' > in
+		printf '10 tail' >> in
+		{ { sleep 0.5; "$@" 2> /dev/null; echo $? > status; } | true; cat > out; } < in
+		status=$(cat status)
+		printf ' tail' > want
+		cmp -s want out || fail "after $blanks blanks and SIGPIPE the next reader got [$(head -c 40 out)], want [ tail]"
+		[ "$status" -eq 141 ] || fail "with its reader gone the program ended with $status, want 141 (SIGPIPE)"
+	done ;;
 memory_flat)
 	# Peak memory must not grow with the input: 64 MiB of digits, of
 	# leading zeros or of blanks costs what the input 10 costs, to within

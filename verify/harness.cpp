@@ -34,13 +34,20 @@ ssize_t source_read(void *cookie, char *buf, std::size_t n)
 	return static_cast<ssize_t>(n);
 }
 
-// Only what ftell needs: the position, never a move.
+// A file in memory can be seeked as a file on disk: ftell asks where it is,
+// and fflush moves it back to the byte that the program pushed back.
 int source_seek(void *cookie, off64_t *offset, int whence)
 {
 	auto *s = static_cast<Source *>(cookie);
-	if (whence != SEEK_CUR || *offset != 0)
+	off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off64_t>(s->pos)
+	                                                           : static_cast<off64_t>(s->size);
+	off64_t to = base + *offset;
+	if (to < 0 || to > static_cast<off64_t>(s->size)) {
+		errno = EINVAL;
 		return -1;
-	*offset = static_cast<off64_t>(s->pos);
+	}
+	s->pos = static_cast<std::size_t>(to);
+	*offset = to;
 	return 0;
 }
 
