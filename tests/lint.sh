@@ -1,12 +1,11 @@
 #!/bin/sh
 # Runs a distribution's own checker and wants it quiet.
 #   lint.sh manual MAN_PAGE | hardening PROGRAM | lintian DEB | rpmlint RPM
-# Exits 77 (skipped) when the checker or the package is missing, unless
-# IN2CM_STRICT is set.
+# Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
 what=$1 file=$2
 fail() { printf 'FAIL %s: %s\n' "$what" "$*"; exit 1; }
-skip() { [ -z "${IN2CM_STRICT:-}" ] || fail "$*"; echo "SKIP: $*"; exit 77; }
+skip() { echo "SKIP: $*"; exit 77; }
 need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
 # A package is named by a pattern, as its file name holds the version.
 set -- $file

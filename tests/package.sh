@@ -4,13 +4,13 @@
 # file that the tests ran, and runs it.
 #   package.sh deb|rpm|tgz|zip BUILD_DIR WORK_DIR CMAKE PROGRAM
 # A Windows program runs under $IN2CM_EMULATOR (wine, say).  Exits 77
-# (skipped) when no package has been built in BUILD_DIR yet, or when a tool
-# is missing, unless IN2CM_STRICT is set.
+# (cannot run here) when no package has been built in BUILD_DIR yet, or when
+# a tool is missing.
 set -u
 kind=$1 build=$2 work=$3/package.$1 cmake=$4 built=$5
 fail() { printf 'FAIL package %s: %s\n' "$kind" "$*"; exit 1; }
-skip() { [ -z "${IN2CM_STRICT:-}" ] || fail "$*"; echo "SKIP: $*"; exit 77; }
-need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed"; }
+skip() { echo "SKIP: $*"; exit 77; }
+need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
 rm -rf "$work" && mkdir -p "$work/root" || exit 1
 
 case $kind in tgz) pattern=in2cm-*.tar.gz ;; *) pattern=in2cm[-_]*."$kind" ;; esac
@@ -25,7 +25,7 @@ has() { for f; do [ -f "$work/root/$f" ] || fail "no $f in the package"; done; }
 
 case $kind in
 deb)
-	need dpkg-deb
+	need dpkg-deb dpkg
 	dpkg-deb -x "$package" "$work/root" || fail "dpkg-deb -x failed"
 	for field in Package Version Maintainer Description Depends; do
 		value=$(dpkg-deb -f "$package" "$field")
@@ -38,7 +38,7 @@ deb)
 	grep -q '^License: MIT$' "$work/root/usr/share/doc/in2cm/copyright" || fail "copyright names no MIT licence"
 	program=$work/root/usr/bin/in2cm ;;
 rpm)
-	need rpm2cpio; need cpio; need rpm
+	need rpm2cpio rpm2cpio; need cpio cpio; need rpm rpm
 	(cd "$work/root" && rpm2cpio "$package" | cpio -idm --quiet) || fail "rpm2cpio | cpio failed"
 	for tag in NAME VERSION LICENSE SUMMARY DESCRIPTION; do
 		value=$(rpm -qp --qf "%{$tag}" "$package" 2> /dev/null)

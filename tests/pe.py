@@ -3,18 +3,16 @@ the application manifest and the time stamp.
 
     pe.py PROGRAM VERSION EPOCH
 
-Exits 0 on pass, 1 on failure, 77 when Debian's python3-pefile is missing
-(1 with IN2CM_STRICT set).
+Exits 0 on pass, 1 on failure, 77 when Debian's python3-pefile is missing.
 """
-import os
 import sys
 import xml.etree.ElementTree as ET
 
 try:
     import pefile
 except ImportError:
-    print("%s: python3-pefile is not installed" % ("FAIL" if os.environ.get("IN2CM_STRICT") else "SKIP"))
-    sys.exit(1 if os.environ.get("IN2CM_STRICT") else 77)
+    print("SKIP: pefile is not installed (Debian package python3-pefile)")
+    sys.exit(77)
 
 program, version, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
 failures = []

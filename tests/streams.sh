@@ -42,7 +42,7 @@ stdin_write_only)
 	expect 1 "$result_0" "in2cm: cannot read standard input: Bad file descriptor
 " ;;
 stdout_full)
-	[ -w /dev/full ] || exit 77
+	[ -w /dev/full ] || { echo "SKIP: /dev/full is missing"; exit 77; }
 	echo 10 | "$@" > /dev/full 2> err; status=$?
 	expect 1 - "in2cm: write error: No space left on device
 " ;;
@@ -128,7 +128,7 @@ memory_flat)
 	# Peak memory must not grow with the input: 64 MiB of digits, of
 	# leading zeros or of blanks costs what the input 10 costs, to within
 	# 1 MiB.
-	[ -x /usr/bin/time ] || { echo "SKIP: /usr/bin/time is missing"; exit 77; }
+	[ -x /usr/bin/time ] || { echo "SKIP: /usr/bin/time is not installed (Debian package time)"; exit 77; }
 	echo 10 > small
 	/usr/bin/time -f %M -o small.kb "$@" < small > /dev/null 2>&1
 	small_kb=$(tail -n 1 small.kb)

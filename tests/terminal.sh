@@ -8,7 +8,7 @@ set -u
 case_name=$1 prog=$2
 emulator=${IN2CM_EMULATOR:-}
 
-command -v tmux > /dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
+command -v tmux > /dev/null 2>&1 || { echo "SKIP: tmux is not installed (Debian package tmux)"; exit 77; }
 
 # keys: what is typed, as tmux send-keys words, then Enter.
 stty=
