@@ -57,11 +57,13 @@ tgz)
 		fail "want one folder $top with in2cm, in2cm.1, README.md and LICENSE, got: $listing"
 	program=$work/root/$top/in2cm
 	# Nothing from the machine it was built on: no interpreter, no
-	# libraries, no environment.
-	if command -v readelf > /dev/null 2>&1; then
-		readelf -l "$program" | grep -q 'INTERP' && fail "the portable program asks for a dynamic loader"
-		readelf -d "$program" | grep -q 'NEEDED' && fail "the portable program needs shared libraries"
-	fi
+	# libraries, no environment; and a static PIE, which keeps a random
+	# layout, where a static non-PIE program would load at a fixed address.
+	need readelf binutils
+	type=$(readelf -h "$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
+	[ "$type" = DYN ] || fail "the portable program is of ELF type '$type', not DYN: no static PIE"
+	readelf -l "$program" | grep -q 'INTERP' && fail "the portable program asks for a dynamic loader"
+	readelf -d "$program" | grep -q 'NEEDED' && fail "the portable program needs shared libraries"
 	got=$(echo 10 | env -i "$program") || fail "the portable program failed with an empty environment"
 	[ "$got" = 'Input inches: 10 inches =25.40 centimetre' ] || fail "with an empty environment it wrote [$got]" ;;
 zip)
