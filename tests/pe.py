@@ -54,10 +54,11 @@ expected = {
     "ProductVersion": version + ".0",
     "OriginalFilename": "in2cm.exe",
     "InternalName": "in2cm",
+    "CompanyName": "The in2cm authors",
+    "LegalCopyright": "Copyright (c) 2026 The in2cm authors. MIT License.",
 }
 for key, value in expected.items():
     want(strings.get(key) == value, "%s is %r: %r" % (key, value, strings.get(key)))
-want("MIT License" in strings.get("LegalCopyright", ""), "LegalCopyright names the MIT License")
 
 # The manifest: resource type 24, id 1.
 manifest = None
