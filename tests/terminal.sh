@@ -10,8 +10,9 @@ emulator=${IN2CM_EMULATOR:-}
 
 command -v tmux > /dev/null 2>&1 || { echo "SKIP: tmux is not installed (Debian package tmux)"; exit 77; }
 
-# keys: what is typed, as tmux send-keys words, then Enter.
-stty=
+# keys: what is typed, as tmux send-keys words, then Enter.  feed: a
+# command whose output is piped into the program instead.
+stty= feed=
 case $case_name in
 number)
 	keys='-l 10'
@@ -24,6 +25,14 @@ nothing)
 in2cm: no number was read
 0 inches =0.00 centimetre
 [exit 1]' ;;
+piped)
+	# Input from a pipe that has nothing yet, output to the terminal: the
+	# prompt must show before the input comes, which is only sent once the
+	# prompt is on the screen.
+	go=$(mktemp -d)/go
+	feed="while [ ! -e $go ]; do sleep 0.1; done; echo 10"
+	want='Input inches: 10 inches =25.40 centimetre
+[exit 0]' ;;
 ctrl_z)
 	# Ctrl+Z then Enter ends a Windows console's input.  Wine's console
 	# leaves the terminal's suspend key on: with -isig the byte reaches the
@@ -40,7 +49,7 @@ esac
 
 sock=in2cm-test-$$
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server > /dev/null 2>&1' EXIT
+trap 'tm kill-server > /dev/null 2>&1; [ -z "${go:-}" ] || rm -rf "${go%/go}"' EXIT
 
 screen() { tm capture-pane -p -t in2cm | sed -e 's/ *$//' -e '/^$/d'; }
 
@@ -55,8 +64,10 @@ wait_for() {
 	done
 }
 
+run='$1 "$0"'
+[ -z "$feed" ] || run="{ $feed; } | $run"
 tm new-session -d -s in2cm -x 80 -y 12 \
-	sh -c "$stty"' $1 "$0"; printf "\n[exit %s]" "$?"; sleep 120' "$prog" "$emulator" || exit 1
+	sh -c "$stty $run"'; printf "\n[exit %s]" "$?"; sleep 120' "$prog" "$emulator" || exit 1
 
 # The prompt must be on the screen before anything is typed.
 if ! wait_for 'Input inches:'; then
@@ -65,8 +76,13 @@ if ! wait_for 'Input inches:'; then
 	fi
 	echo "FAIL: no prompt appeared"; screen; exit 1
 fi
-tm send-keys -t in2cm $keys
-tm send-keys -t in2cm Enter
+if [ -n "$feed" ]; then
+	screen | grep -qF 'inches =' && { echo "FAIL: the result came with the prompt"; screen; exit 1; }
+	touch "$go"
+else
+	tm send-keys -t in2cm $keys
+	tm send-keys -t in2cm Enter
+fi
 wait_for '[exit' || { echo "FAIL: the program did not end"; screen; exit 1; }
 
 got=$(screen)
