@@ -1,15 +1,10 @@
 // in2cm-verify: runs in2cm's main on inch counts and compares every result
 // line with the exact model.
 //
-//   in2cm-verify [--all | --part K/N] [--spread N] [--jobs N]
+//   in2cm-verify [--all | --part K/N | --spread N] [--jobs N]
 //
-// By default it checks a slice: every count of magnitude up to 1,000,000,
-// 1024 counts at each end of the range, and 16,777,216 counts spread evenly
-// over the whole range (--spread N: N counts, at least 2^20 and a power of
-// two, for slow emulators).  --all checks all 4,294,967,296 counts; --part
-// K/N only the K-th of N equal runs of them (K from 0), so that a slow build
-// can be swept in parts, one session at a time.  Exit status 0 only when
-// nothing differs.
+// See usage below for what each option checks.  Exit status 0 only when
+// nothing differs, 1 when something does, 2 on a usage or system error.
 
 #include "check.h"
 #include "harness.h"
@@ -29,27 +24,99 @@
 
 namespace {
 
+const char usage[] =
+	"usage: in2cm-verify [--all | --part K/N | --spread N] [--jobs N]\n"
+	"  (none)       a slice: every count of magnitude up to 1000000, 1024 at each\n"
+	"               end of the range, and --spread counts spread evenly\n"
+	"  --spread N   how many counts the slice spreads: a power of two from\n"
+	"               1048576 (2^20) to 4294967296 (2^32); default 16777216\n"
+	"  --all        every count from -2147483648 to 2147483647\n"
+	"  --part K/N   the K-th (from 0) of N equal runs of all counts, N a power of\n"
+	"               two up to 4096\n"
+	"  --jobs N     processes to run (default: one a processor)\n";
+
+enum class Mode { slice, all };
+
+struct Options {
+	Mode mode = Mode::slice;
+	unsigned part = 0, parts = 1;
+	std::uint64_t spread = 1 << 24;
+	long workers = sysconf(_SC_NPROCESSORS_ONLN);
+};
+
+bool parse(int argc, char **argv, Options &o)
+{
+	for (int i = 1; i < argc; i++) {
+		const char *arg = argv[i], *value = i + 1 < argc ? argv[i + 1] : nullptr;
+		char *end = nullptr;
+		if (std::strcmp(arg, "--all") == 0) {
+			o.mode = Mode::all;
+			continue;
+		}
+		if (value == nullptr)
+			return false;
+		i++;
+		if (std::strcmp(arg, "--part") == 0) {
+			if (std::sscanf(value, "%u/%u", &o.part, &o.parts) != 2 || o.parts == 0 || o.part >= o.parts ||
+			    (o.parts & (o.parts - 1)) != 0 || o.parts > 4096)
+				return false;
+			o.mode = Mode::all;
+		} else if (std::strcmp(arg, "--jobs") == 0) {
+			o.workers = std::strtol(value, &end, 10);
+			if (*end != '\0' || o.workers < 1 || o.workers > 256)
+				return false;
+		} else if (std::strcmp(arg, "--spread") == 0) {
+			o.spread = std::strtoull(value, &end, 10);
+			if (*end != '\0' || o.spread < (1 << 20) || o.spread > (std::uint64_t(1) << 32) ||
+			    (o.spread & (o.spread - 1)) != 0)
+				return false;
+		} else {
+			return false;
+		}
+	}
+	if (o.workers < 1)
+		o.workers = 1;
+	return true;
+}
+
 const int bands = 17;          // below 2^17 cm, then [2^k, 2^(k+1)) for k = 17..32
 const int kept_reports = 4;    // mismatches each worker keeps in full
 const std::uint64_t block = 1 << 16;
 
+// What one worker found; workers share these through memory that fork
+// leaves shared.
 struct Stats {
-	std::atomic<std::uint64_t> checked;
+	std::atomic<std::uint64_t> done;   // items, for the progress line
+	std::uint64_t checked;             // runs
 	std::uint64_t mismatches;
 	std::uint64_t count[bands];
 	std::uint64_t halfway[bands];
-	std::int64_t largest[bands];     // |printed - exact|, in hundredths
+	std::int64_t largest[bands];       // |printed - exact|, in hundredths
 	std::int32_t largest_at[bands];
 	int reports;
 	char report[kept_reports][1024];
 };
 
-const std::uint64_t slice_near = 2000001;   // -1,000,000 .. 1,000,000
-const std::uint64_t slice_ends = 1024;
-std::uint64_t slice_spread = 1 << 24;
-std::uint64_t sweep_first = 0;  // the sweep starts this far above INT32_MIN
+void check(const unsigned char *input, std::size_t size, Feed feed, Stats &s)
+{
+	Outcome run;
+	run_in2cm(input, size, run, feed);
+	std::string report = check_run(input, size, run, feed);
+	s.checked++;
+	if (!report.empty()) {
+		if (s.reports < kept_reports)
+			std::snprintf(s.report[s.reports++], sizeof s.report[0], "%s", report.c_str());
+		s.mismatches++;
+	}
+}
 
-std::int32_t slice_count(std::uint64_t i)
+// Inch counts, written as "%d\n".  The slice is every count of magnitude up
+// to 1,000,000, then 1024 at each end of the range, then one count in each
+// of `spread` equal runs of the range, at an offset that varies.
+const std::uint64_t slice_near = 2000001;
+const std::uint64_t slice_ends = 1024;
+
+std::int32_t slice_count(std::uint64_t i, std::uint64_t spread)
 {
 	if (i < slice_near)
 		return static_cast<std::int32_t>(static_cast<std::int64_t>(i) - 1000000);
@@ -60,42 +127,61 @@ std::int32_t slice_count(std::uint64_t i)
 	if (i < slice_ends)
 		return static_cast<std::int32_t>(INT32_MAX - static_cast<std::int64_t>(i));
 	i -= slice_ends;
-	// One count in each run of `step`, at an offset that varies.
-	std::uint64_t step = (std::uint64_t(1) << 32) / slice_spread;
+	std::uint64_t step = (std::uint64_t(1) << 32) / spread;
 	return static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(i * step + i * 167 % step));
 }
 
-void work(bool all, std::uint64_t total, int worker, int workers, Stats &s)
+std::uint64_t part_size(const Options &o)
+{
+	return (std::uint64_t(1) << 32) / o.parts;
+}
+
+void check_count(std::int32_t n, Stats &s)
 {
 	unsigned char input[16];
-	Outcome run;
-	for (std::uint64_t start = worker * block; start < total; start += workers * block) {
+	int len = std::snprintf(reinterpret_cast<char *>(input), sizeof input, "%d\n", n);
+	check(input, static_cast<std::size_t>(len), Feed{}, s);
+
+	model::Hundredths h = model::hundredths(n);
+	int band = h.log2 < 17 ? 0 : h.log2 - 16;
+	std::int64_t diff = h.value - 254 * static_cast<std::int64_t>(n);
+	if (diff < 0)
+		diff = -diff;
+	s.count[band]++;
+	s.halfway[band] += h.halfway;
+	if (diff > s.largest[band]) {
+		s.largest[band] = diff;
+		s.largest_at[band] = n;
+	}
+}
+
+std::uint64_t total_items(const Options &o)
+{
+	switch (o.mode) {
+	case Mode::slice:
+		return slice_near + 2 * slice_ends + o.spread;
+	case Mode::all:
+		return part_size(o);
+	}
+	return 0;
+}
+
+void work(const Options &o, int worker, Stats &s)
+{
+	const std::uint64_t total = total_items(o), first = part_size(o) * o.part;
+	for (std::uint64_t start = worker * block; start < total; start += o.workers * block) {
 		std::uint64_t end = start + block < total ? start + block : total;
 		for (std::uint64_t i = start; i < end; i++) {
-			std::int32_t n = all ? static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(sweep_first + i))
-			                     : slice_count(i);
-			int len = std::snprintf(reinterpret_cast<char *>(input), sizeof input, "%d\n", n);
-			run_in2cm(input, static_cast<std::size_t>(len), run);
-			std::string report = check_run(input, static_cast<std::size_t>(len), run);
-			if (!report.empty()) {
-				if (s.reports < kept_reports)
-					std::snprintf(s.report[s.reports++], sizeof s.report[0], "%s", report.c_str());
-				s.mismatches++;
-			}
-
-			model::Hundredths h = model::hundredths(n);
-			int band = h.log2 < 17 ? 0 : h.log2 - 16;
-			std::int64_t diff = h.value - 254 * static_cast<std::int64_t>(n);
-			if (diff < 0)
-				diff = -diff;
-			s.count[band]++;
-			s.halfway[band] += h.halfway;
-			if (diff > s.largest[band]) {
-				s.largest[band] = diff;
-				s.largest_at[band] = n;
+			switch (o.mode) {
+			case Mode::slice:
+				check_count(slice_count(i, o.spread), s);
+				break;
+			case Mode::all:
+				check_count(static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(first + i)), s);
+				break;
 			}
 		}
-		s.checked.store(s.checked.load(std::memory_order_relaxed) + (end - start), std::memory_order_relaxed);
+		s.done.store(s.done.load(std::memory_order_relaxed) + (end - start), std::memory_order_relaxed);
 	}
 }
 
@@ -107,66 +193,27 @@ std::string clock_text(double seconds)
 	return text;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+// Runs the workers as processes, not threads, as each run swaps its
+// process's standard streams; the full sweep shows its progress.  Returns
+// false when a worker died.
+bool run_workers(const Options &o, Stats *stats, double &seconds)
 {
-	bool all = false;
-	unsigned part = 0, parts = 1;
-	long workers = sysconf(_SC_NPROCESSORS_ONLN);
-	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--all") == 0) {
-			all = true;
-		} else if (std::strcmp(argv[i], "--part") == 0 && i + 1 < argc) {
-			if (std::sscanf(argv[++i], "%u/%u", &part, &parts) != 2 || parts == 0 || part >= parts ||
-			    (parts & (parts - 1)) != 0 || parts > 4096) {
-				std::fprintf(stderr, "in2cm-verify: --part wants K/N, N a power of two up to 4096, K < N\n");
-				return 2;
-			}
-			all = true;
-		} else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
-			workers = std::strtol(argv[++i], nullptr, 10);
-		} else if (std::strcmp(argv[i], "--spread") == 0 && i + 1 < argc) {
-			slice_spread = std::strtoull(argv[++i], nullptr, 10);
-			if (slice_spread < (1 << 20) || slice_spread > (std::uint64_t(1) << 32) ||
-			    (slice_spread & (slice_spread - 1)) != 0) {
-				std::fprintf(stderr, "in2cm-verify: --spread wants a power of two from 1048576 to 4294967296\n");
-				return 2;
-			}
-		} else {
-			std::fprintf(stderr, "usage: in2cm-verify [--all | --part K/N] [--spread N] [--jobs N]\n");
-			return 2;
-		}
-	}
-	if (workers < 1)
-		workers = 1;
-	const std::uint64_t total = all ? (std::uint64_t(1) << 32) / parts : slice_near + 2 * slice_ends + slice_spread;
-	sweep_first = total * part;
-
-	void *memory = mmap(nullptr, sizeof(Stats) * workers, PROT_READ | PROT_WRITE,
-	                    MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-	if (memory == MAP_FAILED) {
-		std::perror("in2cm-verify: mmap");
-		return 2;
-	}
-	auto *stats = static_cast<Stats *>(memory);  // zeroed by mmap
-
-	// Processes, not threads: each run swaps its process's standard streams.
+	const std::uint64_t total = total_items(o);
 	std::fflush(nullptr);
 	auto started = std::chrono::steady_clock::now();
-	for (int w = 0; w < workers; w++) {
+	for (int w = 0; w < o.workers; w++) {
 		pid_t pid = fork();
 		if (pid < 0) {
 			std::perror("in2cm-verify: fork");
-			return 2;
+			return false;
 		}
 		if (pid == 0) {
-			work(all, total, w, static_cast<int>(workers), stats[w]);
+			work(o, w, stats[w]);
 			_exit(0);
 		}
 	}
 
-	int running = static_cast<int>(workers), failed = 0;
+	int running = static_cast<int>(o.workers), failed = 0;
 	while (running > 0) {
 		int status;
 		pid_t pid = waitpid(-1, &status, WNOHANG);
@@ -176,29 +223,47 @@ int main(int argc, char **argv)
 			continue;
 		}
 		std::this_thread::sleep_for(std::chrono::seconds(1));
-		if (!all)
+		if (o.mode != Mode::all)
 			continue;
 		std::uint64_t done = 0;
-		for (int w = 0; w < workers; w++)
-			done += stats[w].checked.load(std::memory_order_relaxed);
-		double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-		double rate = done / seconds;
+		for (int w = 0; w < o.workers; w++)
+			done += stats[w].done.load(std::memory_order_relaxed);
+		double so_far = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		double rate = done / so_far;
 		std::fprintf(stderr, "\r%5.1f%% done, %.2f M counts/s, %s left  ", 100.0 * done / total,
 		             rate / 1e6, clock_text(rate > 0 ? (total - done) / rate : 0).c_str());
 	}
-	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-	if (all)
+	seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	if (o.mode == Mode::all)
 		std::fprintf(stderr, "\n");
-	if (failed != 0) {
+	if (failed != 0)
 		std::fprintf(stderr, "in2cm-verify: %d worker(s) died\n", failed);
-		return 2;
-	}
+	return failed == 0;
+}
 
+std::string what_was_checked(const Options &o)
+{
+	switch (o.mode) {
+	case Mode::slice:
+		return "slice: |count| <= 1000000, 1024 at each end, " + std::to_string(o.spread) + " spread evenly";
+	case Mode::all:
+		if (o.parts == 1)
+			return "every inch count from -2147483648 to 2147483647";
+		return "part " + std::to_string(o.part) + "/" + std::to_string(o.parts) + ": inch counts from " +
+		       std::to_string(INT32_MIN + static_cast<std::int64_t>(part_size(o) * o.part)) + " to " +
+		       std::to_string(INT32_MIN + static_cast<std::int64_t>(part_size(o) * (o.part + 1) - 1));
+	}
+	return "";
+}
+
+// Merges the workers' findings and prints them: the mismatches kept, the
+// accuracy table, and the closing line.  Returns the mismatches.
+std::uint64_t report(const Options &o, const Stats *stats, double seconds)
+{
 	Stats sum{};
-	std::uint64_t checked = 0;
-	for (int w = 0; w < workers; w++) {
+	for (int w = 0; w < o.workers; w++) {
 		const Stats &s = stats[w];
-		checked += s.checked.load();
+		sum.checked += s.checked;
 		sum.mismatches += s.mismatches;
 		for (int b = 0; b < bands; b++) {
 			sum.count[b] += s.count[b];
@@ -212,16 +277,7 @@ int main(int argc, char **argv)
 			std::printf("mismatch: %s\n", s.report[r]);
 	}
 
-	std::string what = "every inch count from -2147483648 to 2147483647";
-	if (parts > 1)
-		what = "part " + std::to_string(part) + "/" + std::to_string(parts) + ": inch counts from " +
-		       std::to_string(INT32_MIN + static_cast<std::int64_t>(sweep_first)) + " to " +
-		       std::to_string(INT32_MIN + static_cast<std::int64_t>(sweep_first + total - 1));
-	std::printf("%s in %.0f s on %ld processes\n\n",
-	            all ? what.c_str()
-	                : ("slice: |count| <= 1000000, 1024 at each end, " + std::to_string(slice_spread) +
-	                   " spread evenly").c_str(),
-	            seconds, workers);
+	std::printf("%s in %.0f s on %ld processes\n\n", what_was_checked(o).c_str(), seconds, o.workers);
 	std::printf("| result (cm) | counts | exactly halfway | largest difference from exact (cm) | at inches |\n");
 	std::printf("|---|---:|---:|---:|---:|\n");
 	for (int b = 0; b < bands; b++) {
@@ -230,10 +286,33 @@ int main(int argc, char **argv)
 		std::printf("| %s | %llu | %llu | %lld.%02lld | %d |\n", name.c_str(),
 		            static_cast<unsigned long long>(sum.count[b]),
 		            static_cast<unsigned long long>(sum.halfway[b]),
-		            static_cast<long long>(sum.largest[b] / 100), static_cast<long long>(sum.largest[b] % 100),
-		            sum.largest_at[b]);
+		            static_cast<long long>(sum.largest[b] / 100),
+		            static_cast<long long>(sum.largest[b] % 100), sum.largest_at[b]);
 	}
-	std::printf("\n%llu checked, %llu mismatches\n", static_cast<unsigned long long>(checked),
+	std::printf("\n");
+	std::printf("%llu checked, %llu mismatches\n", static_cast<unsigned long long>(sum.checked),
 	            static_cast<unsigned long long>(sum.mismatches));
-	return sum.mismatches == 0 ? 0 : 1;
+	return sum.mismatches;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+	Options o;
+	if (!parse(argc, argv, o)) {
+		std::fputs(usage, stderr);
+		return 2;
+	}
+	void *memory = mmap(nullptr, sizeof(Stats) * o.workers, PROT_READ | PROT_WRITE,
+	                    MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	if (memory == MAP_FAILED) {
+		std::perror("in2cm-verify: mmap");
+		return 2;
+	}
+	auto *stats = static_cast<Stats *>(memory);  // zeroed by mmap
+	double seconds = 0;
+	if (!run_workers(o, stats, seconds))
+		return 2;
+	return report(o, stats, seconds) == 0 ? 0 : 1;
 }
