@@ -1,7 +1,7 @@
-// in2cm-verify: runs in2cm's main on inch counts and compares every result
-// line with the exact model.
+// in2cm-verify: runs in2cm's main and compares every run with the exact
+// model: on inch counts, or on every short byte stream.
 //
-//   in2cm-verify [--all | --part K/N | --spread N] [--jobs N]
+//   in2cm-verify [--all | --part K/N | --streams N [--bytes M] | --spread N] [--jobs N]
 //
 // See usage below for what each option checks.  Exit status 0 only when
 // nothing differs, 1 when something does, 2 on a usage or system error.
@@ -25,7 +25,7 @@
 namespace {
 
 const char usage[] =
-	"usage: in2cm-verify [--all | --part K/N | --spread N] [--jobs N]\n"
+	"usage: in2cm-verify [--all | --part K/N | --streams N [--bytes M] | --spread N] [--jobs N]\n"
 	"  (none)       a slice: every count of magnitude up to 1000000, 1024 at each\n"
 	"               end of the range, and --spread counts spread evenly\n"
 	"  --spread N   how many counts the slice spreads: a power of two from\n"
@@ -33,14 +33,21 @@ const char usage[] =
 	"  --all        every count from -2147483648 to 2147483647\n"
 	"  --part K/N   the K-th (from 0) of N equal runs of all counts, N a power of\n"
 	"               two up to 4096\n"
+	"  --streams N  every byte stream of up to N symbols (N from 0 to 8) of an\n"
+	"               alphabet of the bytes that reading tells apart, and every\n"
+	"               stream of up to --bytes M bytes (M from 0 to 3, default 3);\n"
+	"               each ends at end of input or in a read error, and is fed\n"
+	"               whole or one byte a read\n"
 	"  --jobs N     processes to run (default: one a processor)\n";
 
-enum class Mode { slice, all };
+enum class Mode { slice, all, streams };
 
 struct Options {
 	Mode mode = Mode::slice;
 	unsigned part = 0, parts = 1;
 	std::uint64_t spread = 1 << 24;
+	int symbols = 0;
+	int bytes = 3;
 	long workers = sysconf(_SC_NPROCESSORS_ONLN);
 };
 
@@ -61,6 +68,17 @@ bool parse(int argc, char **argv, Options &o)
 			    (o.parts & (o.parts - 1)) != 0 || o.parts > 4096)
 				return false;
 			o.mode = Mode::all;
+		} else if (std::strcmp(arg, "--streams") == 0) {
+			long n = std::strtol(value, &end, 10);
+			if (*end != '\0' || n < 0 || n > 8)
+				return false;
+			o.symbols = static_cast<int>(n);
+			o.mode = Mode::streams;
+		} else if (std::strcmp(arg, "--bytes") == 0) {
+			long n = std::strtol(value, &end, 10);
+			if (*end != '\0' || n < 0 || n > 3)
+				return false;
+			o.bytes = static_cast<int>(n);
 		} else if (std::strcmp(arg, "--jobs") == 0) {
 			o.workers = std::strtol(value, &end, 10);
 			if (*end != '\0' || o.workers < 1 || o.workers > 256)
@@ -155,6 +173,63 @@ void check_count(std::int32_t n, Stats &s)
 	}
 }
 
+// Streams: first every string of up to `symbols` symbols of the alphabet,
+// shortest first, then every string of 1 to `bytes` bytes.
+const unsigned char alphabet[] = {' ', '\t', '\n', '\v', '\f', '\r', '+', '-', '0', '1', '9',
+                                  'a', '.', '\0', 0x80, 0xff};
+const std::uint64_t letters = sizeof alphabet;
+
+std::uint64_t power(std::uint64_t base, int exponent)
+{
+	std::uint64_t p = 1;
+	while (exponent-- > 0)
+		p *= base;
+	return p;
+}
+
+std::uint64_t stream_total(const Options &o)
+{
+	std::uint64_t total = 0;
+	for (int k = 0; k <= o.symbols; k++)
+		total += power(letters, k);
+	for (int k = 1; k <= o.bytes; k++)
+		total += power(256, k);
+	return total;
+}
+
+// Writes stream number i into out and returns its length.
+std::size_t stream(std::uint64_t i, const Options &o, unsigned char *out)
+{
+	std::uint64_t base = letters;
+	int length = 0;
+	for (;; length++) {
+		if (length > o.symbols && base == letters) {
+			base = 256;
+			length = 1;
+		}
+		std::uint64_t n = power(base, length);
+		if (i < n)
+			break;
+		i -= n;
+	}
+	for (int k = length - 1; k >= 0; k--, i /= base)
+		out[k] = base == 256 ? static_cast<unsigned char>(i % base) : alphabet[i % base];
+	return static_cast<std::size_t>(length);
+}
+
+void check_stream(std::uint64_t i, const Options &o, Stats &s)
+{
+	unsigned char input[16];
+	std::size_t size = stream(i, o, input);
+	for (std::size_t chunk : {0, 1})
+		for (bool fails : {false, true}) {
+			Feed feed;
+			feed.chunk = chunk;
+			feed.fails = fails;
+			check(input, size, feed, s);
+		}
+}
+
 std::uint64_t total_items(const Options &o)
 {
 	switch (o.mode) {
@@ -162,6 +237,8 @@ std::uint64_t total_items(const Options &o)
 		return slice_near + 2 * slice_ends + o.spread;
 	case Mode::all:
 		return part_size(o);
+	case Mode::streams:
+		return stream_total(o);
 	}
 	return 0;
 }
@@ -178,6 +255,9 @@ void work(const Options &o, int worker, Stats &s)
 				break;
 			case Mode::all:
 				check_count(static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(first + i)), s);
+				break;
+			case Mode::streams:
+				check_stream(i, o, s);
 				break;
 			}
 		}
@@ -252,12 +332,16 @@ std::string what_was_checked(const Options &o)
 		return "part " + std::to_string(o.part) + "/" + std::to_string(o.parts) + ": inch counts from " +
 		       std::to_string(INT32_MIN + static_cast<std::int64_t>(part_size(o) * o.part)) + " to " +
 		       std::to_string(INT32_MIN + static_cast<std::int64_t>(part_size(o) * (o.part + 1) - 1));
+	case Mode::streams:
+		return "streams: " + std::to_string(stream_total(o)) + " streams, every one of up to " +
+		       std::to_string(o.symbols) + " of " + std::to_string(letters) +
+		       " symbols and of up to " + std::to_string(o.bytes) + " bytes, each run 4 ways";
 	}
 	return "";
 }
 
-// Merges the workers' findings and prints them: the mismatches kept, the
-// accuracy table, and the closing line.  Returns the mismatches.
+// Merges the workers' findings and prints them: the mismatches kept, for
+// counts the accuracy table, and the closing line.  Returns the mismatches.
 std::uint64_t report(const Options &o, const Stats *stats, double seconds)
 {
 	Stats sum{};
@@ -278,18 +362,20 @@ std::uint64_t report(const Options &o, const Stats *stats, double seconds)
 	}
 
 	std::printf("%s in %.0f s on %ld processes\n\n", what_was_checked(o).c_str(), seconds, o.workers);
-	std::printf("| result (cm) | counts | exactly halfway | largest difference from exact (cm) | at inches |\n");
-	std::printf("|---|---:|---:|---:|---:|\n");
-	for (int b = 0; b < bands; b++) {
-		std::string name = b == 0 ? "below 2^17"
-		                          : "2^" + std::to_string(b + 16) + " to 2^" + std::to_string(b + 17);
-		std::printf("| %s | %llu | %llu | %lld.%02lld | %d |\n", name.c_str(),
-		            static_cast<unsigned long long>(sum.count[b]),
-		            static_cast<unsigned long long>(sum.halfway[b]),
-		            static_cast<long long>(sum.largest[b] / 100),
-		            static_cast<long long>(sum.largest[b] % 100), sum.largest_at[b]);
+	if (o.mode != Mode::streams) {
+		std::printf("| result (cm) | counts | exactly halfway | largest difference from exact (cm) | at inches |\n");
+		std::printf("|---|---:|---:|---:|---:|\n");
+		for (int b = 0; b < bands; b++) {
+			std::string name = b == 0 ? "below 2^17"
+			                          : "2^" + std::to_string(b + 16) + " to 2^" + std::to_string(b + 17);
+			std::printf("| %s | %llu | %llu | %lld.%02lld | %d |\n", name.c_str(),
+			            static_cast<unsigned long long>(sum.count[b]),
+			            static_cast<unsigned long long>(sum.halfway[b]),
+			            static_cast<long long>(sum.largest[b] / 100),
+			            static_cast<long long>(sum.largest[b] % 100), sum.largest_at[b]);
+		}
+		std::printf("\n");
 	}
-	std::printf("\n");
 	std::printf("%llu checked, %llu mismatches\n", static_cast<unsigned long long>(sum.checked),
 	            static_cast<unsigned long long>(sum.mismatches));
 	return sum.mismatches;
