@@ -36,16 +36,21 @@ rpmlint)
 	need rpmlint rpmlint
 	# Fedora compresses manual pages with gzip, where rpmlint's default wants
 	# bzip2, and gives rpmlint its list of licences, which Debian leaves empty.
-	printf 'CompressExtension = "gz"\nValidLicenses = ["MIT"]\n' > "${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml"
-	out=$(rpmlint -c "${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml" "$file" 2>&1)
-	rm -f "${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml"
+	config=${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml
+	printf 'CompressExtension = "gz"\nValidLicenses = ["MIT"]\n' > "$config" || fail "cannot write $config"
+	out=$(rpmlint -c "$config" "$file" 2>&1); status=$?
+	rm -f "$config"
 	printf '%s\n' "$out"
 	# Signing is the distribution's step, and the project has no home page.
 	# rpmlint 2.4 looks for a manual page named after the section, not the
 	# program, so it misses every one; package.sh checks that it is there.
-	left=$(printf '%s\n' "$out" | grep -E '^[^ ]+: [EW]: ' |
-		grep -vE ': (E: no-signature|W: no-url-tag|W: no-manual-page-for-binary in2cm)$')
-	[ -z "$left" ] || fail "rpmlint says: $left" ;;
+	# Exit status 64 says that errors were found: the missing signature.
+	allowed=': (E: no-signature|W: no-url-tag|W: no-manual-page-for-binary in2cm)$'
+	left=$(printf '%s\n' "$out" | grep -vE "^in2cm[^ ]*$allowed" | grep -vE \
+		'^(=+ rpmlint session starts =+|rpmlint: .*|configuration:|    /.*\.toml|checks: [0-9]+, packages: 1|)$' |
+		grep -vxE ' *1 packages and 0 specfiles checked; 1 errors, 2 warnings, [0-9]+ badness; has taken [0-9.]+ s *')
+	[ -z "$left" ] || fail "rpmlint says: $left"
+	[ "$status" -eq 64 ] || fail "rpmlint exited $status, want 64 (the missing signature only)" ;;
 *)
 	fail "no such check" ;;
 esac
