@@ -3,7 +3,7 @@
 # folders of different names, one after the other and with SOURCE_DATE_EPOCH
 # unset, and compares what they write byte for byte.  The second build runs
 # in another time zone, with umask 077 and another locale.
-#   reproduce/run.sh [WORK_DIR]        (default build/reproduce)
+#   packaging/reproduce.sh [WORK_DIR]        (default build/reproduce)
 # Where two files differ, diffoscope (a Debian package) shows why.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
