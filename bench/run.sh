@@ -20,24 +20,8 @@ cmake --preset release > /dev/null && cmake --build --preset release --target in
 cmake --preset portable -DBUILD_TESTING=OFF > /dev/null && cmake --build --preset portable --target in2cm > /dev/null
 release=$top/build/release/in2cm portable=$top/build/portable/in2cm textbook=$top/build/release/bench/in2cm-textbook
 
-# hyperfine -N runs a program with /dev/null as standard input.  feed puts
-# the input file there and then becomes the program, so that every program,
-# the floor among them, pays for the same one extra exec.
-printf 'int main(void) { return 0; }\n' > "$work/floor.c"
-cc -O2 -static -s -o "$work/floor" "$work/floor.c"
-cat > "$work/feed.c" <<'C'
-#include <fcntl.h>
-#include <unistd.h>
-int main(int argc, char **argv)
-{
-	int fd = open(argv[1], O_RDONLY);
-	if (argc < 3 || fd < 0 || dup2(fd, 0) < 0)
-		return 127;
-	execv(argv[2], argv + 2);
-	return 127;
-}
-C
-cc -O2 -static -s -o "$work/feed" "$work/feed.c"
+cc -O2 -static -s -o "$work/floor" bench/floor.c
+cc -O2 -static -s -o "$work/feed" bench/feed.c
 floor=$work/floor feed=$work/feed
 
 echo 10 > "$work/ten"
