@@ -1,15 +1,16 @@
 #!/bin/bash
-# Times in2cm against the textbook program and a program that does nothing,
-# and prints a Markdown table.
+# Times in2cm against the textbook program and a program that does nothing
+# (the floor), and prints Markdown tables.  See bench/README.md.
 #   bench/run.sh        (builds what it needs in build/release, build/portable and build/bench)
-# Needs hyperfine, GNU time (/usr/bin/time) and a C compiler.  RUNS sets the
-# number of timed runs (default 2000).
+# Needs hyperfine, valgrind, GNU time (/usr/bin/time) and a C compiler.
+# ROUNDS and RUNS set the startup rounds and the timed runs of each program
+# in a round (default 10 and 300).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$top/build/bench
-runs=${RUNS:-2000}
+rounds=${ROUNDS:-10} runs=${RUNS:-300}
 mkdir -p "$work"
-for tool in hyperfine /usr/bin/time cc; do
+for tool in hyperfine valgrind /usr/bin/time cc python3; do
 	command -v "$tool" > /dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
 done
 
@@ -18,11 +19,11 @@ done
 cd "$top"
 cmake --preset release > /dev/null && cmake --build --preset release --target in2cm in2cm-textbook > /dev/null
 cmake --preset portable -DBUILD_TESTING=OFF > /dev/null && cmake --build --preset portable --target in2cm > /dev/null
-release=$top/build/release/in2cm portable=$top/build/portable/in2cm textbook=$top/build/release/bench/in2cm-textbook
-
 cc -O2 -static -s -o "$work/floor" bench/floor.c
 cc -O2 -static -s -o "$work/feed" bench/feed.c
-floor=$work/floor feed=$work/feed
+names=(floor textbook "in2cm (release)" "in2cm (portable)")
+programs=("$work/floor" "$top/build/release/bench/in2cm-textbook" "$top/build/release/in2cm" "$top/build/portable/in2cm")
+textbook=${programs[1]} release=${programs[2]}
 
 echo 10 > "$work/ten"
 if [ ! -s "$work/blanks" ]; then
@@ -31,24 +32,47 @@ if [ ! -s "$work/blanks" ]; then
 	head -c 268435456 /dev/zero | tr '\0' 7 > "$work/digits"
 fi
 
-names=(floor textbook "in2cm (release)" "in2cm (portable)")
-programs=("$floor" "$textbook" "$release" "$portable")
-commands=()
-for p in "${programs[@]}"; do commands+=("$feed $work/ten $p"); done
-hyperfine -N --warmup 200 --runs "$runs" --export-json "$work/startup.json" "${commands[@]}" > "$work/hyperfine.txt" 2>&1
-# Median of each, in microseconds, in the order given.
-mapfile -t medians < <(python3 -c '
-import json, sys
-for r in json.load(open(sys.argv[1]))["results"]:
-    print(round(r["median"] * 1e6))' "$work/startup.json")
+# Startup, in rounds: each round times every program in turn, in an order
+# that rotates, so that a change in the machine's load falls on all of
+# them alike; a program's figure is the median of its rounds' medians.
+for ((r = 0; r < rounds; r++)); do
+	commands=()
+	for ((k = 0; k < ${#programs[@]}; k++)); do
+		i=$(((k + r) % ${#programs[@]}))
+		commands+=("-n" "$i" "$work/feed $work/ten ${programs[$i]}")
+	done
+	hyperfine -N --warmup 20 --runs "$runs" --export-json "$work/round$r.json" "${commands[@]}" > /dev/null 2>&1
+done
+mapfile -t medians < <(python3 - "$work" "$rounds" "${#programs[@]}" <<'PY'
+import json, statistics, sys
+work, rounds, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+per = [[] for _ in range(count)]
+for r in range(rounds):
+    for result in json.load(open("%s/round%d.json" % (work, r)))["results"]:
+        per[int(result["command"])].append(result["median"])
+for p in per:
+    print(round(statistics.median(p) * 1e6))
+PY
+)
+
+# User-space instructions from process start to exit, as callgrind counts
+# them: the same on a busy machine as on an idle one.
+instructions() {
+	valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" < "$work/ten" 2>&1 > /dev/null |
+		sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
+}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print "-" }'; }
-echo "Startup on the input 10: median of $runs runs (hyperfine -N, through feed)"
+grouped() { echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta'; }
+echo "Startup on the input 10: median of $rounds rounds' medians of $runs runs (hyperfine -N, through feed), and instructions (callgrind)"
 echo
-echo "| program | median (µs) | / textbook | / floor |"
-echo "|---|---:|---:|---:|"
+echo "| program | median (µs) | / floor | / textbook | instructions | / floor | / textbook |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+counts=()
+for i in "${!programs[@]}"; do counts+=("$(instructions "${programs[$i]}")"); done
 for i in "${!names[@]}"; do
-	echo "| ${names[$i]} | ${medians[$i]} | $(ratio "${medians[1]}" "${medians[$i]}") | $(ratio "${medians[0]}" "${medians[$i]}") |"
+	echo "| ${names[$i]} | ${medians[$i]} | $(ratio "${medians[0]}" "${medians[$i]}") | $(ratio "${medians[1]}" "${medians[$i]}") |" \
+		"$(grouped "${counts[$i]}") | $(ratio "${counts[0]}" "${counts[$i]}") | $(ratio "${counts[1]}" "${counts[$i]}") |"
 done
 
 # Best of three: milliseconds and peak KiB.
