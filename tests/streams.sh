@@ -118,7 +118,7 @@ rest_unread_killed)
 	for blanks in 2 65536; do
 		head -c "$blanks" /dev/zero | tr '\0' ' ' > in
 		printf '10 tail' >> in
-		{ { sleep 0.5; "$@" 2> /dev/null; echo $? > status; } | true; cat > out; } < in
+		{ { sleep 1; "$@" 2> /dev/null; echo $? > status; } | true; cat > out; } < in
 		status=$(cat status)
 		printf ' tail' > want
 		cmp -s want out || fail "after $blanks blanks and SIGPIPE the next reader got [$(head -c 40 out)], want [ tail]"
