@@ -52,7 +52,7 @@ rpm)
 tgz)
 	(cd "$work/root" && "$cmake" -E tar xzf "$package") || fail "cannot unpack $package"
 	top=$(basename "$package" .tar.gz)
-	listing=$(cd "$work/root" && find . -type f | sort | tr '\n' ' ')
+	listing=$(cd "$work/root" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
 	[ "$listing" = "./$top/LICENSE ./$top/README.md ./$top/in2cm ./$top/in2cm.1 " ] ||
 		fail "want one folder $top with in2cm, in2cm.1, README.md and LICENSE, got: $listing"
 	program=$work/root/$top/in2cm
