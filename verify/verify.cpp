@@ -11,6 +11,7 @@
 #include "model.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -51,11 +52,23 @@ struct Options {
 	long workers = sysconf(_SC_NPROCESSORS_ONLN);
 };
 
+// A whole decimal number from low to high, and nothing else.
+template <typename T>
+bool number(const char *text, unsigned long long low, unsigned long long high, T &out)
+{
+	char *end = nullptr;
+	errno = 0;
+	unsigned long long n = std::strtoull(text, &end, 10);
+	if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || n < low || n > high)
+		return false;
+	out = static_cast<T>(n);
+	return true;
+}
+
 bool parse(int argc, char **argv, Options &o)
 {
 	for (int i = 1; i < argc; i++) {
 		const char *arg = argv[i], *value = i + 1 < argc ? argv[i + 1] : nullptr;
-		char *end = nullptr;
 		if (std::strcmp(arg, "--all") == 0) {
 			o.mode = Mode::all;
 			continue;
@@ -69,24 +82,17 @@ bool parse(int argc, char **argv, Options &o)
 				return false;
 			o.mode = Mode::all;
 		} else if (std::strcmp(arg, "--streams") == 0) {
-			long n = std::strtol(value, &end, 10);
-			if (*end != '\0' || n < 0 || n > 8)
+			if (!number(value, 0, 8, o.symbols))
 				return false;
-			o.symbols = static_cast<int>(n);
 			o.mode = Mode::streams;
 		} else if (std::strcmp(arg, "--bytes") == 0) {
-			long n = std::strtol(value, &end, 10);
-			if (*end != '\0' || n < 0 || n > 3)
+			if (!number(value, 0, 3, o.bytes))
 				return false;
-			o.bytes = static_cast<int>(n);
 		} else if (std::strcmp(arg, "--jobs") == 0) {
-			o.workers = std::strtol(value, &end, 10);
-			if (*end != '\0' || o.workers < 1 || o.workers > 256)
+			if (!number(value, 1, 256, o.workers))
 				return false;
 		} else if (std::strcmp(arg, "--spread") == 0) {
-			o.spread = std::strtoull(value, &end, 10);
-			if (*end != '\0' || o.spread < (1 << 20) || o.spread > (std::uint64_t(1) << 32) ||
-			    (o.spread & (o.spread - 1)) != 0)
+			if (!number(value, 1 << 20, std::uint64_t(1) << 32, o.spread) || (o.spread & (o.spread - 1)) != 0)
 				return false;
 		} else {
 			return false;
