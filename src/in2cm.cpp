@@ -28,7 +28,8 @@ static_assert(FLT_EVAL_METHOD == 0,
 // digits or blanks arrive.  Taking the stream's lock for every byte halves the
 // speed, and a single-threaded program does not need it.  Whether standard
 // input is a terminal, and whether a descriptor is open at all, only the
-// system can say.
+// system can say.  (The harness that runs main in memory answers the
+// terminal question itself.)
 //
 // POSIX's fflush of an input stream sets a seekable file's offset to the
 // stream's position at once, so that the next reader of the file starts
@@ -46,7 +47,9 @@ static_assert(FLT_EVAL_METHOD == 0,
 #include <fcntl.h>
 #include <unistd.h>
 #define IN2CM_GETC() getc_unlocked(stdin)
+#ifndef IN2CM_IS_TERMINAL
 #define IN2CM_IS_TERMINAL(stream) isatty(fileno(stream))
+#endif
 #define IN2CM_IS_OPEN(stream) (fcntl(fileno(stream), F_GETFD) != -1)
 #define IN2CM_SYNC_INPUT() ((void)std::fflush(stdin))
 #endif

@@ -4,7 +4,7 @@
 # A program for another system runs under $IN2CM_EMULATOR (wine, say).
 # Exits 0 on pass, 1 on failure, 77 when the case cannot be run here.
 set -u
-case_name=$1 work=$3/streams.$1
+case_name=$1 work=$3/streams.$1 tests=$(cd "$(dirname "$0")" && pwd)
 # From here on "$@" is the command that runs the program.
 set -- ${IN2CM_EMULATOR:-} "$(realpath "$2")"
 rm -rf "$work" && mkdir -p "$work" || exit 1
@@ -69,12 +69,26 @@ stdout_gone)
 " ;;
 	esac ;;
 shared_file)
-	# Both streams into one file: the diagnostic follows the prompt and
-	# stands on a line of its own before the result line.
-	echo abc | "$@" > out 2>&1; status=$?
+	# Both streams into one file: on every path that writes a diagnostic,
+	# it follows the prompt and stands on a line of its own before the
+	# result line.
+	range='the range is -2147483648 to 2147483647'
+	while IFS='|' read -r input line result; do
+		printf '%s' "$input" | "$@" > out 2>&1; status=$?
+		: > err
+		expect 1 "Input inches: in2cm: $line
+$result" ""
+	done <<-TABLE
+	abc|no number was read|0 inches =0.00 centimetre
+	2147483648|number too large: $range|2147483647 inches =5454608384.00 centimetre
+	-2147483649|number too small: $range|-2147483648 inches =-5454608384.00 centimetre
+	TABLE
+	# A terminal that hangs up after the digits: a read error after them.
+	command -v python3 > /dev/null 2>&1 || { echo "SKIP: python3 is not installed (Debian package python3)"; exit 77; }
+	status=$(python3 "$tests/hangup.py" 12 out "$@") || fail "hangup.py failed"
 	: > err
-	expect 1 "Input inches: in2cm: no number was read
-0 inches =0.00 centimetre" "" ;;
+	expect 1 "Input inches: in2cm: cannot read standard input: Input/output error
+12 inches =30.48 centimetre" "" ;;
 nul_byte)
 	printf '5\000\n' | "$@" > out 2> err; status=$?
 	expect 0 "Input inches: 5 inches =12.70 centimetre" ""

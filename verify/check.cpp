@@ -61,11 +61,17 @@ std::string check_run(const unsigned char *input, std::size_t size, const Outcom
 
 	std::string want_err = diagnostic(reading.kind);
 	bool err_ok = run.err_size == want_err.size() && std::memcmp(run.err, want_err.data(), want_err.size()) == 0;
+	// In one file the diagnostic follows the prompt, on a line of its own.
+	const std::size_t p = sizeof prompt - 1, e = want_err.size();
+	bool both_ok = run.both_size == want_size + e && std::memcmp(run.both, want, p) == 0 &&
+	               std::memcmp(run.both + p, want_err.data(), e) == 0 &&
+	               std::memcmp(run.both + p + e, want + p, want_size - p) == 0;
 
 	if (!run.overflow && run.out_size == want_size && std::memcmp(run.out, want, want_size) == 0 &&
-	    run.status == want_status && err_ok && run.consumed == static_cast<long>(reading.consumed))
+	    run.status == want_status && err_ok && both_ok && run.consumed == static_cast<long>(reading.consumed))
 		return "";
 
+	std::string want_both = std::string(want, p) + want_err + std::string(want + p, want_size - p);
 	std::string report = "input " + quoted(reinterpret_cast<const char *>(input), size > 64 ? 64 : size);
 	if (size > 64)
 		report += "... (" + std::to_string(size) + " bytes)";
@@ -77,6 +83,8 @@ std::string check_run(const unsigned char *input, std::size_t size, const Outcom
 	          "\n  want   " + quoted(want, want_size) +
 	          "\n  status " + std::to_string(run.status) + ", want " + std::to_string(want_status) +
 	          "\n  stderr " + quoted(run.err, run.err_size) + ", want " + quoted(want_err.data(), want_err.size()) +
+	          "\n  both in one file " + quoted(run.both, run.both_size) +
+	          ", want " + quoted(want_both.data(), want_both.size()) +
 	          "\n  stopped after " + std::to_string(run.consumed) + " bytes, want " + std::to_string(reading.consumed);
 	return report;
 }

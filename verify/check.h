@@ -9,5 +9,6 @@
 // What is wrong with this run on these bytes, fed as `feed` says, or "" when
 // nothing is: the stdout bytes, the exit status (0 exactly for a number in
 // range), the diagnostic line that says what went wrong (none for status 0),
-// and the position at which reading stopped.
+// its place between the prompt and the result line when both streams share a
+// file, and the position at which reading stopped.
 std::string check_run(const unsigned char *input, std::size_t size, const Outcome &run, Feed feed = {});

@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "hooks.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,11 +16,14 @@ struct Source {
 	std::size_t size;
 	std::size_t pos;
 	Feed feed;
+	std::size_t largest_read;
 };
 
 ssize_t source_read(void *cookie, char *buf, std::size_t n)
 {
 	auto *s = static_cast<Source *>(cookie);
+	if (n > s->largest_read)
+		s->largest_read = n;
 	std::size_t left = s->size - s->pos;
 	if (left == 0 && s->feed.fails) {
 		errno = EIO;
@@ -56,32 +60,38 @@ struct Sink {
 	std::size_t cap;
 	std::size_t *size;
 	bool *overflow;
+	Sink *also;  // the file that both streams write to
 };
 
 ssize_t sink_write(void *cookie, const char *buf, std::size_t n)
 {
-	auto *s = static_cast<Sink *>(cookie);
-	std::size_t room = s->cap - *s->size;
-	if (n > room) {
-		*s->overflow = true;
-		std::memcpy(s->buf + *s->size, buf, room);
-		*s->size += room;
-	} else {
-		std::memcpy(s->buf + *s->size, buf, n);
-		*s->size += n;
+	for (auto *s = static_cast<Sink *>(cookie); s != nullptr; s = s->also) {
+		std::size_t room = s->cap - *s->size, taken = n > room ? room : n;
+		*s->overflow |= n > room;
+		std::memcpy(s->buf + *s->size, buf, taken);
+		*s->size += taken;
 	}
 	return static_cast<ssize_t>(n);
 }
 
+bool stdin_is_terminal = false;
+
 }  // namespace
+
+bool in2cm_harness_is_terminal(FILE *stream)
+{
+	return stream == stdin && stdin_is_terminal;
+}
 
 void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed feed)
 {
-	run.out_size = run.err_size = 0;
+	run.out_size = run.err_size = run.both_size = 0;
 	run.overflow = false;
-	Source source{input, size, 0, feed};
-	Sink out{run.out, sizeof run.out, &run.out_size, &run.overflow};
-	Sink err{run.err, sizeof run.err, &run.err_size, &run.overflow};
+	Source source{input, size, 0, feed, 0};
+	Sink both{run.both, sizeof run.both, &run.both_size, &run.overflow, nullptr};
+	Sink out{run.out, sizeof run.out, &run.out_size, &run.overflow, &both};
+	Sink err{run.err, sizeof run.err, &run.err_size, &run.overflow, &both};
+	stdin_is_terminal = feed.terminal;
 
 	FILE *saved_in = stdin, *saved_out = stdout, *saved_err = stderr;
 	stdin = fopencookie(&source, "r", {source_read, nullptr, source_seek, nullptr});
@@ -96,6 +106,7 @@ void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed 
 
 	run.status = in2cm_main();
 	run.consumed = std::ftell(stdin);
+	run.largest_read = source.largest_read;
 
 	std::fclose(stdin);
 	std::fclose(stdout);

@@ -1,6 +1,7 @@
 // Runs in2cm's own main, compiled in under another name, on bytes held in
 // memory, and catches what it writes.  Not thread-safe: it swaps the
-// process's standard streams for the length of the call.
+// process's standard streams for the length of the call.  It also answers
+// the program's question whether standard input is a terminal.
 #pragma once
 
 #include <cstddef>
@@ -10,17 +11,22 @@ struct Outcome {
 	std::size_t out_size;
 	char err[256];        // standard error
 	std::size_t err_size;
+	char both[512];       // both, as one file that both streams write to holds them
+	std::size_t both_size;
 	bool overflow;        // either stream wrote more than its buffer holds
 	int status;           // what main returned
 	long consumed;        // stdin's position when main returned
+	std::size_t largest_read;  // the most bytes the C library asked for in one read
 };
 
 // How standard input hands over the bytes: at most `chunk` bytes a read (0:
 // as many as the C library asks for) and, with `fails`, a read error (EIO)
-// where the bytes end instead of their end.
+// where the bytes end instead of their end; with `terminal`, standard input
+// is a terminal as far as the program can tell.
 struct Feed {
 	std::size_t chunk = 0;
 	bool fails = false;
+	bool terminal = false;
 };
 
 void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed feed = {});

@@ -115,13 +115,20 @@ TEST(Reading, MeetsAReadErrorOnlyWhenItWantsMore)
 	EXPECT_EQ(model::read(nullptr, 0, true).kind, model::Read::read_error);
 }
 
-Outcome fake(const std::string &out, int status, const std::string &err, long consumed)
+// A run that wrote these streams; in one file, the diagnostic stands where
+// `err_at` says, by default right after the prompt.
+Outcome fake(const std::string &out, int status, const std::string &err, long consumed,
+             std::size_t err_at = 14)
 {
 	Outcome run{};
 	std::memcpy(run.out, out.data(), out.size());
 	run.out_size = out.size();
 	std::memcpy(run.err, err.data(), err.size());
 	run.err_size = err.size();
+	std::string both = out;
+	both.insert(err_at < out.size() ? err_at : out.size(), err);
+	std::memcpy(run.both, both.data(), both.size());
+	run.both_size = both.size();
 	run.status = status;
 	run.consumed = consumed;
 	return run;
@@ -166,6 +173,58 @@ TEST(Check, ReadErrorAfterDigitsKeepsThem)
 	EXPECT_EQ(std::string(run.out, run.out_size), "Input inches: 12 inches =30.48 centimetre");
 	EXPECT_EQ(std::string(run.err, run.err_size), "in2cm: cannot read standard input: Input/output error\n");
 	EXPECT_EQ(run.status, 1);
+}
+
+// Both streams in one file: on every path that writes a diagnostic, it
+// follows the prompt and stands before the result line.
+TEST(Check, DiagnosticFollowsThePromptInOneFile)
+{
+	struct {
+		std::string input;
+		bool fails;
+		std::string both;
+	} cases[] = {
+		{"abc", false, "Input inches: in2cm: no number was read\n0 inches =0.00 centimetre"},
+		{"2147483648", false,
+		 "Input inches: in2cm: number too large: the range is -2147483648 to 2147483647\n"
+		 "2147483647 inches =5454608384.00 centimetre"},
+		{"-2147483649", false,
+		 "Input inches: in2cm: number too small: the range is -2147483648 to 2147483647\n"
+		 "-2147483648 inches =-5454608384.00 centimetre"},
+		{"12", true,
+		 "Input inches: in2cm: cannot read standard input: Input/output error\n12 inches =30.48 centimetre"},
+	};
+	for (const auto &c : cases) {
+		Feed feed;
+		feed.fails = c.fails;
+		Outcome run;
+		run_in2cm(bytes(c.input), c.input.size(), run, feed);
+		EXPECT_EQ(std::string(run.both, run.both_size), c.both);
+		EXPECT_EQ(check_run(bytes(c.input), c.input.size(), run, feed), "");
+	}
+
+	const std::string out = "Input inches: 0 inches =0.00 centimetre", err = "in2cm: no number was read\n";
+	EXPECT_EQ(check_run(bytes("x"), 1, fake(out, 1, err, 0)), "");
+	EXPECT_NE(check_run(bytes("x"), 1, fake(out, 1, err, 0, 0)), "");
+	EXPECT_NE(check_run(bytes("x"), 1, fake(out, 1, err, 0, out.size())), "");
+}
+
+// A file or a pipe is read 64 KiB at a time; a terminal keeps the C
+// library's buffer, as the console of Windows 7 and earlier fails a read
+// of 64 KiB.
+TEST(Harness, OnlyATerminalKeepsTheLibrarysBuffer)
+{
+	for (bool terminal : {false, true}) {
+		Feed feed;
+		feed.terminal = terminal;
+		Outcome run;
+		run_in2cm(bytes("10\n"), 3, run, feed);
+		EXPECT_EQ(check_run(bytes("10\n"), 3, run, feed), "");
+		if (terminal)
+			EXPECT_LT(run.largest_read, 65536u);
+		else
+			EXPECT_EQ(run.largest_read, 65536u);
+	}
 }
 
 TEST(Check, ReportsEveryKindOfDifference)
