@@ -27,21 +27,23 @@ static_assert(FLT_EVAL_METHOD == 0,
 // The number is read a byte at a time so that memory stays flat however many
 // digits or blanks arrive.  Taking the stream's lock for every byte halves the
 // speed, and a single-threaded program does not need it.  Whether standard
-// input is a terminal, and whether a descriptor is open at all, only the
-// system can say.  (The harness that runs main in memory answers the
-// terminal question itself.)
+// input is a terminal, and whether it was closed, only the system can say: a
+// closed descriptor on POSIX, no handle at all on Windows.  (The harness that
+// runs main in memory answers the terminal question itself.)
 //
 // POSIX's fflush of an input stream sets a seekable file's offset to the
 // stream's position at once, so that the next reader of the file starts
 // there even if a signal ends the program before exit would.  The fflush of
-// Windows' C library throws the buffer away instead and moves nothing; nor
-// does it tell a closed standard input from one open for writing only, so
-// there both count as closed.
+// Windows' C library throws the buffer away instead and moves nothing.
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #include <io.h>
 #define IN2CM_GETC() _fgetc_nolock(stdin)
 #define IN2CM_IS_TERMINAL(stream) _isatty(_fileno(stream))
-#define IN2CM_IS_OPEN(stream) false
+#define IN2CM_STDIN_CLOSED(error) \
+	((void)(error), GetStdHandle(STD_INPUT_HANDLE) == nullptr || \
+	                GetStdHandle(STD_INPUT_HANDLE) == INVALID_HANDLE_VALUE)
 #define IN2CM_SYNC_INPUT() ((void)0)
 #else
 #include <fcntl.h>
@@ -50,7 +52,7 @@ static_assert(FLT_EVAL_METHOD == 0,
 #ifndef IN2CM_IS_TERMINAL
 #define IN2CM_IS_TERMINAL(stream) isatty(fileno(stream))
 #endif
-#define IN2CM_IS_OPEN(stream) (fcntl(fileno(stream), F_GETFD) != -1)
+#define IN2CM_STDIN_CLOSED(error) ((error) == EBADF && fcntl(STDIN_FILENO, F_GETFD) == -1)
 #define IN2CM_SYNC_INPUT() ((void)std::fflush(stdin))
 #endif
 
@@ -100,7 +102,7 @@ int main()
 		// A closed standard input is no more than input that ended; one open
 		// for writing only is a read that failed.
 		read_errno = errno;
-		if (read_errno == EBADF && !IN2CM_IS_OPEN(stdin))
+		if (IN2CM_STDIN_CLOSED(read_errno))
 			read_errno = 0;
 	}
 

@@ -6,7 +6,8 @@
 set -u
 case_name=$1 work=$3/streams.$1 tests=$(cd "$(dirname "$0")" && pwd)
 # From here on "$@" is the command that runs the program.
-set -- ${IN2CM_EMULATOR:-} "$(realpath "$2")"
+program=$(realpath "$2")
+set -- ${IN2CM_EMULATOR:-} "$program"
 rm -rf "$work" && mkdir -p "$work" || exit 1
 cd "$work" || exit 1
 
@@ -33,7 +34,13 @@ stdin_directory)
 	expect 1 "$result_0" "in2cm: cannot read standard input: Is a directory
 " ;;
 stdin_closed)
-	"$@" <&- > out 2> err; status=$?
+	# Windows' way of starting a program without standard input is no
+	# handle at all.
+	if [ -n "${IN2CM_NO_STDIN:-}" ]; then
+		$IN2CM_EMULATOR "$IN2CM_NO_STDIN" "$program" > out 2> err; status=$?
+	else
+		"$@" <&- > out 2> err; status=$?
+	fi
 	expect 1 "$result_0" "in2cm: no number was read
 " ;;
 stdin_write_only)
