@@ -1,7 +1,7 @@
 """Reads in2cm.exe back as Windows would: PE hardening, the version resource,
 the application manifest and the time stamp.
 
-    pe.py PROGRAM VERSION EPOCH
+    pe.py PROGRAM VERSION EPOCH MANIFEST
 
 Exits 0 on pass, 1 on failure, 77 when Debian's python3-pefile is missing.
 """
@@ -14,7 +14,7 @@ except ImportError:
     print("SKIP: pefile is not installed (Debian package python3-pefile)")
     sys.exit(77)
 
-program, version, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+program, version, epoch, manifest_source = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 failures = []
 
 
@@ -69,15 +69,38 @@ for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
                 data = entry.directory.entries[0].data.struct
                 manifest = pe.get_data(data.OffsetToData, data.Size)
 want(manifest is not None, "a manifest as resource 1")
+
+
+def tree(element):
+    """An element as data: its tag, its attributes, its text and its
+    children, in order; comments and the blanks between elements drop out."""
+    return (element.tag, sorted(element.attrib.items()), (element.text or "").strip(),
+            [tree(child) for child in element])
+
+
+# Every element and attribute that Windows reads, whole: a second
+# requestedExecutionLevel, uiAccess="true" or a Windows dropped all fail.
+expected = """<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity type="win32" name="in2cm" version="%s.0" processorArchitecture="amd64"/>
+  <description>Convert a length in whole inches to centimetres</description>
+  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3"><security><requestedPrivileges>
+    <requestedExecutionLevel level="asInvoker" uiAccess="false"/>
+  </requestedPrivileges></security></trustInfo>
+  <compatibility xmlns="urn:schemas-microsoft-com:compatibility.v1"><application>
+    <supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>
+    <supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/>
+    <supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>
+    <supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>
+  </application></compatibility>
+</assembly>""" % version
 if manifest is not None:
-    root = ET.fromstring(manifest)
-    levels = [e.get("level") for e in root.iter() if e.tag.endswith("requestedExecutionLevel")]
-    want(levels == ["asInvoker"], "requestedExecutionLevel asInvoker: %s" % levels)
-    oses = {e.get("Id").lower() for e in root.iter() if e.tag.endswith("supportedOS")}
-    for name, guid in (("7", "35138b9a-5d96-4fbd-8e2d-a2440225f93a"),
-                       ("8", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38"),
-                       ("8.1", "1f676c76-80e1-4239-95bb-83d0f6d0da78"),
-                       ("10 and 11", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a")):
-        want("{%s}" % guid in oses, "supportedOS Windows " + name)
+    got = tree(ET.fromstring(manifest))
+    ok = got == tree(ET.fromstring(expected))
+    want(ok, "the manifest asks for asInvoker, uiAccess false, names Windows 7, 8, 8.1 and 10/11, "
+         "and says nothing else")
+    if not ok:
+        print("     it is:", manifest.decode("utf-8", "replace"))
+    with open(manifest_source, "rb") as source:
+        want(got == tree(ET.fromstring(source.read())), "the manifest is %s's, as built" % manifest_source)
 
 sys.exit(1 if failures else 0)
