@@ -1,7 +1,8 @@
 #!/bin/bash
 # Times in2cm against the textbook program and a program that does nothing
 # (the floor), and prints Markdown tables.  See bench/README.md.
-#   bench/run.sh        (builds what it needs in build/release, build/portable and build/bench)
+#   bench/run.sh        (builds what it needs in build/bench, and leaves every
+#                        workflow's tree as it was)
 # Needs hyperfine, valgrind, GNU time (/usr/bin/time) and a C compiler.
 # ROUNDS and RUNS set the startup rounds and the timed runs of each program
 # in a round (default 10 and 300).
@@ -17,12 +18,14 @@ done
 # The programs: in2cm and the textbook program from the release build, the
 # static in2cm from the portable build, and the floor.
 cd "$top"
-cmake --preset release > /dev/null && cmake --build --preset release --target in2cm in2cm-textbook > /dev/null
-cmake --preset portable -DBUILD_TESTING=OFF > /dev/null && cmake --build --preset portable --target in2cm > /dev/null
+cmake --preset release -B "$work/release" > /dev/null
+cmake --build "$work/release" --target in2cm in2cm-textbook > /dev/null
+cmake --preset portable -B "$work/portable" -DBUILD_TESTING=OFF > /dev/null
+cmake --build "$work/portable" --target in2cm > /dev/null
 cc -O2 -static -s -o "$work/floor" bench/floor.c
 cc -O2 -static -s -o "$work/feed" bench/feed.c
 names=(floor textbook "in2cm (release)" "in2cm (portable)")
-programs=("$work/floor" "$top/build/release/bench/in2cm-textbook" "$top/build/release/in2cm" "$top/build/portable/in2cm")
+programs=("$work/floor" "$work/release/bench/in2cm-textbook" "$work/release/in2cm" "$work/portable/in2cm")
 textbook=${programs[1]} release=${programs[2]}
 
 echo 10 > "$work/ten"
