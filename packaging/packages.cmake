@@ -1,6 +1,19 @@
-# Run by cpack after it has made the packages.  A .deb is an ar archive, and
-# CPack gives each member the mode that the builder's umask gave the file it
-# wrote: 0600 under umask 077.  Each becomes 0644, as dpkg-deb writes them.
+# Run by cpack after it has made the packages.
+#
+# rpmbuild goes on after a warning, a bogus date in the changelog say, and
+# the package then says something other than what was meant: any warning
+# fails the build.
+file(GLOB rpmbuild_logs "${CPACK_TOPLEVEL_DIRECTORY}/rpmbuild*.err" "${CPACK_TOPLEVEL_DIRECTORY}/rpmbuild*.out")
+foreach(log IN LISTS rpmbuild_logs)
+  file(STRINGS "${log}" warnings REGEX "^(warning: |RPM build warnings)")
+  if(warnings)
+    list(JOIN warnings "\n  " warnings)
+    message(FATAL_ERROR "rpmbuild warned (${log}):\n  ${warnings}")
+  endif()
+endforeach()
+
+# A .deb is an ar archive, and CPack gives each member the mode that the
+# builder's umask gave the file it wrote: 0600 under umask 077.  Each becomes 0644, as dpkg-deb writes them.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()
