@@ -36,7 +36,18 @@ deb)
 	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/copyright \
 		usr/share/doc/in2cm/changelog.gz usr/share/man/man1/in2cm.1.gz
 	grep -q '^License: MIT$' "$work/root/usr/share/doc/in2cm/copyright" || fail "copyright names no MIT licence"
-	program=$work/root/usr/bin/in2cm ;;
+	program=$work/root/usr/bin/in2cm
+	# The package must not install where the C library is older than the
+	# newest symbol version that the program imports: it would not start.
+	need objdump binutils
+	floor=$(objdump -T "$program" | sed -n 's/.*GLIBC_\([0-9][0-9.]*\).*/\1/p' | sort -V | tail -n 1)
+	[ -n "$floor" ] || fail "objdump -T finds no GLIBC_ symbol version in the program"
+	depends=$(dpkg-deb -f "$package" Depends)
+	libc=$(printf '%s\n' "$depends" | sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p')
+	[ -n "$libc" ] || fail "Depends [$depends] names no lowest libc6 version"
+	dpkg --compare-versions "$libc" ge "$floor" ||
+		fail "Depends wants libc6 >= $libc, but the program needs GLIBC_$floor"
+	echo "glibc floor: GLIBC_$floor, Depends: libc6 (>= $libc)" ;;
 rpm)
 	need rpm2cpio rpm2cpio; need cpio cpio; need rpm rpm
 	(cd "$work/root" && rpm2cpio "$package" | cpio -idm --quiet) || fail "rpm2cpio | cpio failed"
