@@ -1,9 +1,10 @@
 #!/bin/sh
 # Runs a distribution's own checker and wants it quiet.
-#   lint.sh manual MAN_PAGE | hardening PROGRAM | lintian DEB | rpmlint RPM
+#   lint.sh manual MAN_PAGE | hardening PROGRAM | static-pie PROGRAM OBJECT |
+#           lintian DEB | rpmlint RPM
 # Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
-what=$1 file=$2
+what=$1 file=$2 object=${3:-}
 fail() { printf 'FAIL %s: %s\n' "$what" "$*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
@@ -25,6 +26,24 @@ hardening)
 		'Read-only relocations: yes' 'Immediate binding: yes'; do
 		printf '%s\n' "$out" | grep -qF "$line" || fail "hardening-check does not say '$line'"
 	done ;;
+static-pie)
+	# hardening-check takes a static PIE for a shared library and finds no
+	# libc functions in it, stripped as it is: what it would check, asked
+	# of the file itself, and of the object it was linked from for Fortify.
+	need readelf binutils; need nm binutils
+	headers=$(readelf -h -l -d "$file" 2>&1)
+	printf '%s
+' "$headers" | grep -qE '^ *Type: *DYN ' && printf '%s
+' "$headers" | grep -qE 'FLAGS_1.* PIE' ||
+		fail "$file is no PIE"
+	printf '%s
+' "$headers" | grep -qE '^ *GNU_RELRO ' || fail "$file has no read-only relocations (GNU_RELRO)"
+	printf '%s
+' "$headers" | grep -qE '\(FLAGS\) +BIND_NOW' || fail "$file has no immediate binding (BIND_NOW)"
+	[ -f "$object" ] || fail "no object file $object"
+	chk=$(nm -u "$object" | sed -n 's/^ *U \(__[a-z]*_chk\)$/\1/p' | tr '\n' ' ')
+	[ -n "$chk" ] || fail "$object calls no fortified function (__*_chk)"
+	echo "PIE, GNU_RELRO, BIND_NOW; fortified: $chk" ;;
 lintian)
 	need lintian lintian
 	# As root, lintian also warns that it runs as root: not about the package.
