@@ -2,13 +2,17 @@
 # Builds every package twice, from two fresh clones of the last commit in
 # folders of different names, one after the other and with SOURCE_DATE_EPOCH
 # unset, and compares what they write byte for byte.  The second build runs
-# in another time zone, with umask 077 and another locale.
+# in another time zone, with umask 077, another locale and, in a UTS
+# namespace of its own, another host name.  A third build sets
+# SOURCE_DATE_EPOCH to a time unlike the commit's, and every time stamp in
+# its packages must be that time.
 # Then Debian's reprotest builds them twice more, varying the clock too
 # (with faketime), and what else it can vary here.
 #   packaging/reproduce.sh [WORK_DIR]        (default build/reproduce)
-# Exits 1 when two builds differ, 77 when reprotest is missing (Debian
-# packages reprotest and faketime) and all else is the same.  Where two
-# files differ, diffoscope (a Debian package) shows why.
+# Exits 1 when two builds differ or a stamp is wrong, 77 when reprotest
+# (Debian packages reprotest and faketime) or unshare (util-linux) cannot
+# run and all else is the same.  Where two files differ, diffoscope (a
+# Debian package) shows why.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$top/build/reproduce}
@@ -27,20 +31,30 @@ for preset in "${presets[@]}"; do
 		cmake --build --preset $preset && cpack --preset $preset"
 done
 
-# build DIR UMASK TZ LANG
+# build DIR UMASK TZ LANG [EPOCH [HOST]]: EPOCH "" leaves SOURCE_DATE_EPOCH
+# unset; HOST is the host name the build sees.
 build() {
-	local dir=$1
+	local dir=$1 epoch=${5:-} host=${6:-}
+	local run=(env -u SOURCE_DATE_EPOCH ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$commands")
+	[ -z "$host" ] || run=(unshare --uts sh -c 'hostname "$0" && exec "$@"' "$host" "${run[@]}")
 	(umask "$2" && git clone -q --no-local "$top" "$dir")
-	echo "reproduce: building ${presets[*]} in $dir (umask $2, TZ=$3, LC_ALL=$4)"
-	(cd "$dir" && umask "$2" && env -u SOURCE_DATE_EPOCH TZ="$3" LC_ALL="$4" sh -c "$commands") \
-		> "$dir.log" 2>&1 || { cat "$dir.log"; echo "reproduce: building failed"; exit 1; }
+	echo "reproduce: building ${presets[*]} in $dir (umask $2, TZ=$3, LC_ALL=$4${epoch:+, SOURCE_DATE_EPOCH=$epoch}${host:+, host $host})"
+	(cd "$dir" && umask "$2" && "${run[@]}") > "$dir.log" 2>&1 ||
+		{ cat "$dir.log"; echo "reproduce: building failed"; exit 1; }
 }
+
+# Another host name needs a UTS namespace, which needs root.
+host=in2cm-second-build
+if ! unshare --uts true 2> /dev/null; then
+	echo "reproduce: unshare --uts cannot run here: the second build keeps this host name"
+	host="" skipped="unshare --uts cannot run here (root and Debian package util-linux)"
+fi
 
 first=$work/a
 second=$work/second-clone
 build "$first" 022 UTC C.UTF-8
 sleep 2
-build "$second" 077 Asia/Tokyo fr_FR.UTF-8
+build "$second" 077 Asia/Tokyo fr_FR.UTF-8 "" "$host"
 
 passed=0 failed=0
 for pattern in "${outputs[@]}"; do
@@ -56,6 +70,20 @@ for pattern in "${outputs[@]}"; do
 		failed=$((failed + 1))
 	fi
 done
+
+# Every time stamp from SOURCE_DATE_EPOCH: an even number of seconds, as a
+# zip's times go in steps of two.
+epoch=1234567890
+build "$work/epoch" 022 Asia/Tokyo C.UTF-8 "$epoch"
+files=()
+for pattern in "${outputs[@]}"; do files+=($(cd "$work/epoch" && echo $pattern)); done
+if (cd "$work/epoch" && python3 "$top/packaging/stamps.py" "$epoch" "${files[@]}"); then
+	echo "same time stamps: every one is SOURCE_DATE_EPOCH=$epoch"
+	passed=$((passed + 1))
+else
+	echo "FAIL time stamps: not every one is SOURCE_DATE_EPOCH=$epoch"
+	failed=$((failed + 1))
+fi
 
 # reprotest copies the clone and builds it twice, once with the clock moved
 # by faketime, another time zone, umask, locale, environment, PATH and home.
@@ -77,4 +105,5 @@ if command -v reprotest > /dev/null 2>&1 && command -v faketime > /dev/null 2>&1
 fi
 echo "reproduce: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || exit 1
-[ -n "${reprotest:-}" ] || { echo "SKIP: reprotest is not installed (Debian packages reprotest and faketime)"; exit 77; }
+[ -n "${reprotest:-}" ] || skipped="reprotest is not installed (Debian packages reprotest and faketime)"
+[ -z "${skipped:-}" ] || { echo "SKIP: $skipped"; exit 77; }
