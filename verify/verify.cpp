@@ -301,16 +301,20 @@ bool run_workers(const Options &o, Stats *stats, double &seconds)
 
 	int running = static_cast<int>(o.workers), failed = 0;
 	while (running > 0) {
+		// Only the full sweep shows progress, once a second; the rest
+		// waits for its workers, which may take well under a second.
 		int status;
-		pid_t pid = waitpid(-1, &status, WNOHANG);
+		pid_t pid = waitpid(-1, &status, o.mode == Mode::all ? WNOHANG : 0);
 		if (pid > 0) {
 			running--;
 			failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 			continue;
 		}
+		if (pid < 0) {
+			std::perror("in2cm-verify: waitpid");
+			return false;
+		}
 		std::this_thread::sleep_for(std::chrono::seconds(1));
-		if (o.mode != Mode::all)
-			continue;
 		std::uint64_t done = 0;
 		for (int w = 0; w < o.workers; w++)
 			done += stats[w].done.load(std::memory_order_relaxed);
