@@ -61,11 +61,18 @@ struct Sink {
 	std::size_t *size;
 	bool *overflow;
 	Sink *also;  // the file that both streams write to
+	int failures;  // writes still to fail
 };
 
 ssize_t sink_write(void *cookie, const char *buf, std::size_t n)
 {
-	for (auto *s = static_cast<Sink *>(cookie); s != nullptr; s = s->also) {
+	auto *sink = static_cast<Sink *>(cookie);
+	if (sink->failures > 0) {
+		sink->failures--;
+		errno = EIO;
+		return -1;
+	}
+	for (auto *s = sink; s != nullptr; s = s->also) {
 		std::size_t room = s->cap - *s->size, taken = n > room ? room : n;
 		*s->overflow |= n > room;
 		std::memcpy(s->buf + *s->size, buf, taken);
@@ -88,9 +95,9 @@ void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed 
 	run.out_size = run.err_size = run.both_size = 0;
 	run.overflow = false;
 	Source source{input, size, 0, feed, 0};
-	Sink both{run.both, sizeof run.both, &run.both_size, &run.overflow, nullptr};
-	Sink out{run.out, sizeof run.out, &run.out_size, &run.overflow, &both};
-	Sink err{run.err, sizeof run.err, &run.err_size, &run.overflow, &both};
+	Sink both{run.both, sizeof run.both, &run.both_size, &run.overflow, nullptr, 0};
+	Sink out{run.out, sizeof run.out, &run.out_size, &run.overflow, &both, feed.first_write_fails ? 1 : 0};
+	Sink err{run.err, sizeof run.err, &run.err_size, &run.overflow, &both, 0};
 	stdin_is_terminal = feed.terminal;
 
 	FILE *saved_in = stdin, *saved_out = stdout, *saved_err = stderr;

@@ -22,11 +22,13 @@ struct Outcome {
 // How standard input hands over the bytes: at most `chunk` bytes a read (0:
 // as many as the C library asks for) and, with `fails`, a read error (EIO)
 // where the bytes end instead of their end; with `terminal`, standard input
-// is a terminal as far as the program can tell.
+// is a terminal as far as the program can tell; with `first_write_fails`,
+// the first write to standard output fails (EIO) and the later ones do not.
 struct Feed {
 	std::size_t chunk = 0;
 	bool fails = false;
 	bool terminal = false;
+	bool first_write_fails = false;
 };
 
 void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed feed = {});

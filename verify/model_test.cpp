@@ -227,6 +227,19 @@ TEST(Harness, OnlyATerminalKeepsTheLibrarysBuffer)
 	}
 }
 
+// A write that failed before the last one, which went through, still lost
+// output: the prompt, flushed before a diagnostic.
+TEST(Harness, AnEarlierFailedWriteIsAWriteError)
+{
+	Feed feed;
+	feed.first_write_fails = true;
+	Outcome run;
+	run_in2cm(bytes("abc"), 3, run, feed);
+	EXPECT_EQ(std::string(run.err, run.err_size),
+	          "in2cm: no number was read\nin2cm: write error: Input/output error\n");
+	EXPECT_EQ(run.status, 1);
+}
+
 TEST(Check, ReportsEveryKindOfDifference)
 {
 	const std::string input = "51626\n";
