@@ -1,0 +1,429 @@
+"""Mutation check of src/in2cm.cpp: makes every mutant of the program that
+one small change gives, builds each like the test build (warnings are not
+errors), and runs the checks that decide it, stopping at the first that
+fails.  Every mutant must be killed, or be listed in equivalent.txt with
+the reason why no input can tell it from the program.
+
+    python3 mutate/mutate.py [--jobs N] [--list] [--only TEXT]
+
+--list prints the mutants and builds nothing; --only keeps those whose line
+or change contains TEXT.  Exits 0 when no mutant survived, 1 otherwise, 2
+when the tool itself cannot run.  See HACKING.md for how to judge a
+survivor.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = "src/in2cm.cpp"
+EQUIVALENT = os.path.join(TOP, "mutate", "equivalent.txt")
+
+RELATIONAL = ["<", "<=", ">", ">=", "==", "!="]
+ARITHMETIC = ["+", "-", "*", "/", "%"]
+SHIFT = {"<<": ">>", ">>": "<<"}
+CASTS = ("static_cast", "reinterpret_cast", "const_cast", "dynamic_cast")
+TYPES = ("char", "int", "void", "const", "auto", "bool", "float", "double", "unsigned", "long", "FILE")
+# Library calls whose statement is deleted, or which stand for success (0)
+# inside a condition.
+CALL = re.compile(r"\b(?:std::\w+|IN2CM_[A-Z_]+)\s*\(")
+TOKEN = re.compile(r"""
+    (?P<char>'(?:\\.|[^'\\])')
+  | (?P<number>\d[\w.]*)
+  | (?P<name>[A-Za-z_]\w*(?:::\w+)*)
+  | (?P<op><<=|>>=|<<|>>|<=|>=|==|!=|&&|\|\||\+\+|--|->|[-+*/%<>=!?:;,(){}\[\]&|^~.])
+""", re.VERBOSE)
+
+
+class Mutant:
+    def __init__(self, start, end, text, change, source):
+        self.start, self.end, self.text, self.change = start, end, text, change
+        self.line = source.count("\n", 0, start) + 1
+        self.code = " ".join(source.splitlines()[self.line - 1].split())
+        self.platform = "linux"
+        self.key = ""
+
+    def apply(self, source):
+        return source[:self.start] + self.text + source[self.end:]
+
+
+def code_mask(source):
+    """The source with comments, string literals and preprocessor lines
+    other than a #define's body blanked out, so that only code is mutated;
+    also where the Windows branch lies."""
+    out = list(source)
+    i, n = 0, len(source)
+    while i < n:
+        if source.startswith("//", i):
+            j = source.find("\n", i)
+            j = n if j < 0 else j
+        elif source.startswith("/*", i):
+            j = source.find("*/", i) + 2
+        elif source[i] == '"':
+            j = i + 1
+            while source[j] != '"':
+                j += 2 if source[j] == "\\" else 1
+            j += 1
+        elif source[i] == "'":
+            # A character constant stays: it is a constant to mutate.
+            j = i + 1
+            while source[j] != "'":
+                j += 2 if source[j] == "\\" else 1
+            i = j + 1
+            continue
+        else:
+            i += 1
+            continue
+        for k in range(i, j):
+            if out[k] != "\n":
+                out[k] = " "
+        i = j
+    lines = "".join(out).split("\n")
+    masked, windows, in_windows = [], [], False
+    for text in lines:
+        stripped = text.strip()
+        directive = re.match(r"#\s*(\w+)", stripped)
+        if directive:
+            word = directive.group(1)
+            if word == "ifdef" and stripped.endswith("_WIN32"):
+                in_windows = True
+            elif word in ("else", "endif") and in_windows:
+                in_windows = False
+            body = re.match(r"(\s*#\s*define\s+\w+(?:\([^)]*\))?)", text)
+            if word == "define" and body:
+                text = " " * len(body.group(1)) + text[len(body.group(1)):]
+            else:
+                text = " " * len(text)
+        masked.append(text)
+        windows.append(in_windows)
+    return "\n".join(masked), windows
+
+
+def tokens(masked):
+    return [(m.lastgroup, m.group(), m.start(), m.end()) for m in TOKEN.finditer(masked)]
+
+
+def matching(toks, i, opening, closing):
+    """The index of the token that closes the bracket at toks[i]."""
+    depth = 0
+    for j in range(i, len(toks)):
+        if toks[j][1] == opening:
+            depth += 1
+        elif toks[j][1] == closing:
+            depth -= 1
+            if depth == 0:
+                return j
+    raise ValueError("unbalanced %s at %d" % (opening, toks[i][2]))
+
+
+def is_unary(toks, i):
+    prev = toks[i - 1][1] if i > 0 else "("
+    return prev in ("(", "[", ",", "=", "?", ":", "return", ";", "{", "}") or (
+        toks[i - 1][0] == "op" and prev not in (")", "]"))
+
+
+def constant_values(kind, text):
+    """The constants that one change makes of this one: one more, one less,
+    and zero."""
+    if kind == "char":
+        inner = text[1:-1]
+        escapes = {"\\t": 9, "\\n": 10, "\\v": 11, "\\f": 12, "\\r": 13, "\\0": 0, "\\\\": 92, "\\'": 39}
+        value = escapes[inner] if inner in escapes else ord(inner)
+        results = []
+        for v in (value + 1, value - 1, 0):
+            if v != value and 0 <= v < 128:
+                results.append("'\\x%02x'" % v if v < 32 or v in (39, 92, 127) else "'%s'" % chr(v))
+        return list(dict.fromkeys(results))
+    match = re.fullmatch(r"(\d+)([uUlL]*)", text)
+    if not match:
+        return []  # floating point: not mutated
+    value, suffix = int(match.group(1)), match.group(2)
+    return [str(v) + suffix for v in dict.fromkeys((value + 1, value - 1, 0)) if v != value]
+
+
+def mutants(source):
+    masked, windows = code_mask(source)
+    toks = tokens(masked)
+    found = []
+
+    def add(start, end, text, change):
+        found.append(Mutant(start, end, text, change, source))
+
+    # Template brackets of casts are not operators.
+    angle = set()
+    for i, (kind, text, start, end) in enumerate(toks):
+        if text in CASTS and i + 1 < len(toks) and toks[i + 1][1] == "<":
+            angle.add(i + 1)
+            angle.add(matching(toks, i + 1, "<", ">"))
+
+    for i, (kind, text, start, end) in enumerate(toks):
+        if i in angle:
+            continue
+        if kind == "op" and text in RELATIONAL:
+            for other in RELATIONAL:
+                if other != text:
+                    add(start, end, other, "%s -> %s" % (text, other))
+        elif kind == "op" and text in ("&&", "||"):
+            add(start, end, "||" if text == "&&" else "&&", "%s -> %s" % (text, "||" if text == "&&" else "&&"))
+        elif kind == "op" and text == "!":
+            add(start, end, "", "! removed")
+        elif kind == "op" and text in SHIFT:
+            add(start, end, SHIFT[text], "%s -> %s" % (text, SHIFT[text]))
+        elif kind == "op" and text in ARITHMETIC:
+            if text in "+-" and is_unary(toks, i):
+                add(start, end, "", "unary %s removed" % text)
+            elif not (text == "*" and (is_unary(toks, i) or toks[i - 1][1] in TYPES)):
+                for other in ARITHMETIC:
+                    if other != text:
+                        add(start, end, other, "%s -> %s" % (text, other))
+        elif kind in ("number", "char") and not source[:start].rstrip().endswith("(void)"):
+            for value in constant_values(kind, text):
+                add(start, end, value, "%s -> %s" % (text, value))
+
+    # Conditions of if, while and for, forced either way.
+    for i, (kind, text, start, end) in enumerate(toks):
+        if text not in ("if", "while", "for") or i + 1 >= len(toks) or toks[i + 1][1] != "(":
+            continue
+        close = matching(toks, i + 1, "(", ")")
+        first, last = i + 2, close - 1
+        if text == "for":
+            semis = [j for j in range(i + 2, close) if toks[j][1] == ";"]
+            first, last = semis[0] + 1, semis[1] - 1
+        if first > last:
+            continue
+        for value in ("true", "false"):
+            add(toks[first][2], toks[last][3], value, "%s condition -> %s" % (text, value))
+
+    # Conditional expressions: their two arms swapped.
+    for i, (kind, text, start, end) in enumerate(toks):
+        if text != "?":
+            continue
+        depth, colon = 0, None
+        for j in range(i + 1, len(toks)):
+            t = toks[j][1]
+            depth += t in "([{"
+            depth -= t in ")]}"
+            if t == ":" and depth == 0:
+                colon = j
+                break
+        depth, stop = 0, None
+        for j in range(colon + 1, len(toks)):
+            t = toks[j][1]
+            if depth == 0 and t in (";", ")", ",", "]", "}"):
+                stop = j
+                break
+            depth += t in "([{"
+            depth -= t in ")]}"
+        yes = source[toks[i + 1][2]:toks[colon - 1][3]]
+        no = source[toks[colon + 1][2]:toks[stop - 1][3]]
+        add(toks[i + 1][2], toks[stop - 1][3], no + " : " + yes, "arms of ?: swapped")
+
+    # Statements that call the C library, deleted; inside a condition, the
+    # call stands for success.
+    for number, (text, mask) in enumerate(zip(source.split("\n"), masked.split("\n"))):
+        line_start = sum(len(l) + 1 for l in source.split("\n")[:number])
+        statement = re.fullmatch(r"(\s*)((?:\w+\s*=\s*)?(?:std::\w+|IN2CM_[A-Z_]+)\s*\(.*\)\s*;)\s*", mask)
+        if statement and not mask.lstrip().startswith(("return", "static_assert")):
+            s = line_start + statement.start(2)
+            add(s, line_start + statement.end(2), ";", "statement deleted")
+            continue
+        for call in CALL.finditer(mask):
+            if not re.search(r"\b(if|while)\s*\(", mask[:call.start()]) or not call.group().startswith("std::"):
+                continue
+            open_at = line_start + call.end() - 1
+            i = next(k for k, t in enumerate(toks) if t[2] == open_at)
+            close = matching(toks, i, "(", ")")
+            if re.search(r"\bif\s*\(\s*$", mask[:call.start()]) and toks[close + 1][1] == ")":
+                continue  # the whole condition: forced false above
+            add(line_start + call.start(), toks[close][3], "0", "call %s...) -> 0" % call.group())
+
+    # Where the Windows branch lies, and a key for each that the list of
+    # equivalents can name: the line's code, the change, and which of the
+    # same change on that line it is.
+    seen = {}
+    for m in found:
+        m.platform = "windows" if windows[m.line - 1] else "linux"
+        base = "%s | %s" % (m.code, m.change)
+        seen[base] = seen.get(base, 0) + 1
+        m.key = base if seen[base] == 1 else "%s #%d" % (base, seen[base])
+    return found
+
+
+def read_equivalents():
+    entries = {}
+    with open(EQUIVALENT, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("# ") or line == "#":
+                continue
+            parts = line.split(" | ")
+            if len(parts) < 3 or not parts[-1].strip():
+                sys.exit("mutate: %s: want 'CODE | CHANGE | WHY', got: %s" % (EQUIVALENT, line))
+            entries[" | ".join(parts[:-1])] = parts[-1]
+    return entries
+
+
+def run(command, cwd, timeout):
+    """Runs a command in a process group of its own, so that a mutant that
+    never ends is killed with every process it started."""
+    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               start_new_session=True)
+    try:
+        out, _ = process.communicate(timeout=timeout)
+        return process.returncode == 0, out.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        return False, "timed out after %d s" % timeout
+
+
+class Tree:
+    """A copy of the sources and a build tree of its own, for one worker."""
+
+    def __init__(self, root, preset, options, checks):
+        self.src, self.build = os.path.join(root, "src"), os.path.join(root, "build")
+        self.checks = checks
+        files = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                               cwd=TOP, check=True, stdout=subprocess.PIPE).stdout.decode().split("\0")
+        shutil.rmtree(root, ignore_errors=True)
+        for name in filter(None, files):
+            if os.path.isfile(os.path.join(TOP, name)):
+                os.makedirs(os.path.dirname(os.path.join(self.src, name)), exist_ok=True)
+                shutil.copy2(os.path.join(TOP, name), os.path.join(self.src, name))
+        ok, out = run(["cmake", "--preset", preset, "-B", self.build, "-DIN2CM_WERROR=OFF"] + options, self.src, 600)
+        if not ok:
+            sys.exit("mutate: cannot configure %s:\n%s" % (self.build, out))
+        with open(os.path.join(self.src, SOURCE), encoding="utf-8") as f:
+            self.original = f.read()
+
+    def decide(self, text):
+        """Builds this text of the program and runs the checks: the name of
+        the first check that fails, or None when every one passes."""
+        with open(os.path.join(self.src, SOURCE), "w", encoding="utf-8") as f:
+            f.write(text)
+        for name, targets, command, timeout in self.checks:
+            # Each check builds only what it needs, so that a mutant that
+            # the first check kills costs one compile and one link.
+            if targets:
+                ok, _ = run(["cmake", "--build", self.build, "--target"] + targets, self.src, 600)
+                if not ok:
+                    return "build"
+            ok, _ = run([word.replace("{source}", os.path.join(self.src, SOURCE)) for word in command],
+                        self.build, timeout)
+            if not ok:
+                return name
+        return None
+
+    def restore(self):
+        with open(os.path.join(self.src, SOURCE), "w", encoding="utf-8") as f:
+            f.write(self.original)
+
+
+def ctest(label, timeout):
+    return ["ctest", "-L", label, "--stop-on-failure", "--timeout", str(timeout), "-j", "1"]
+
+
+# What the i386 workflow checks of the source: it refuses to build with
+# excess precision, which only a 32-bit x86 compiler can show.
+REFUSED = """
+for flags in -O2 "-O2 -mfpmath=387" "-O2 -msse2 -mfpmath=sse,387"; do
+    i686-linux-gnu-g++ $flags -std=c++17 -fsyntax-only "$1" 2>&1 |
+        grep -q "needs double arithmetic without excess precision" || exit 1
+done
+"""
+
+# The checks that decide a mutant, fastest first, with what each builds.
+# The Linux program is built with UndefinedBehaviorSanitizer too: a mutant
+# that only overflows an int prints the same digits with g++, but is a
+# fault all the same.
+UBSAN = "-fsanitize=undefined -fno-sanitize-recover=undefined"
+LINUX = dict(preset="test", options=["-DCMAKE_CXX_FLAGS=" + UBSAN, "-DCMAKE_EXE_LINKER_FLAGS=" + UBSAN], checks=[
+    ("verify --streams 3", ["in2cm-verify"],
+     ["verify/in2cm-verify", "--streams", "3", "--bytes", "1", "--jobs", "1"], 10),
+    ("model tests", ["in2cm-model-test"], ["verify/in2cm-model-test", "--gtest_brief=1"], 60),
+    ("case table", ["in2cm"], ctest("^case$", 10), 300),
+    ("stream tests", [], ctest("^stream$", 60), 300),
+    ("refused 32-bit x86 builds", [], ["sh", "-c", REFUSED, "sh", "{source}"], 60),
+])
+WINDOWS = dict(preset="windows", options=[], checks=[
+    ("stream tests under wine", ["in2cm", "no_stdin"], ctest("^stream$", 60), 300),
+    ("case table under wine", [], ctest("^case$", 20), 600),
+])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--only", default="")
+    args = parser.parse_args()
+
+    with open(os.path.join(TOP, SOURCE), encoding="utf-8") as f:
+        source = f.read()
+    every = [m for m in mutants(source) if args.only in m.key]
+    if args.list:
+        for m in every:
+            print("%s line %d: %s" % (m.platform, m.line, m.key))
+        print("%d mutants" % len(every))
+        return 0
+    equivalents = read_equivalents()
+
+    started = time.monotonic()
+    work = os.path.join(TOP, "build", "mutate")
+    results = {}
+    for platform, setup in (("linux", LINUX), ("windows", WINDOWS)):
+        todo = [m for m in every if m.platform == platform]
+        if not todo:
+            continue
+        jobs = max(1, min(args.jobs, len(todo)))
+        trees = [Tree(os.path.join(work, "%s%d" % (platform, k)), **setup) for k in range(jobs)]
+        free = list(trees)
+
+        def decide(m):
+            tree = free.pop()
+            try:
+                return m, tree.decide(m.apply(source))
+            finally:
+                free.append(tree)
+
+        with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+            for done, (m, killer) in enumerate(pool.map(decide, todo), 1):
+                results[m.key] = (m, killer)
+                if done % 50 == 0 or done == len(todo):
+                    print("mutate: %s: %d of %d decided, %.0f s" % (platform, done, len(todo),
+                                                                 time.monotonic() - started), flush=True)
+        # Each tree keeps the program as it was, so that it can be used again.
+        for tree in trees:
+            tree.restore()
+
+    killed = [m for m, k in results.values() if k is not None and m.key not in equivalents]
+    equivalent = [m for m, k in results.values() if k is None and m.key in equivalents]
+    survived = [m for m, k in results.values() if k is None and m.key not in equivalents]
+    wrongly_listed = [(m, k) for m, k in results.values() if k is not None and m.key in equivalents]
+    stale = [key for key in equivalents if key not in results and not args.only]
+
+    by_killer = {}
+    for m, k in results.values():
+        if k is not None:
+            by_killer[k] = by_killer.get(k, 0) + 1
+    print("killed by: " + ", ".join("%s %d" % kv for kv in sorted(by_killer.items(), key=lambda kv: -kv[1])))
+    for m in survived:
+        print("survived: %s:%d (%s): %s\n  mutant:  %s" % (SOURCE, m.line, m.platform, m.change, m.key))
+        print("  changed: " + " ".join(m.apply(source).splitlines()[m.line - 1].split()))
+    for m, k in wrongly_listed:
+        print("listed as equivalent, but %s kills it: %s" % (k, m.key))
+    for key in stale:
+        print("listed as equivalent, but no such mutant: %s" % key)
+    print("mutate: %d mutants, %d killed, %d equivalent, %d survived in %.0f s" % (
+        len(results), len(killed), len(equivalent), len(survived), time.monotonic() - started))
+    return 1 if survived or wrongly_listed or stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
