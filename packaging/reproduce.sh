@@ -22,7 +22,8 @@ mkdir -p "$work"
 presets=(package portable windows)
 # As patterns, which each build's folder expands.
 outputs=('build/package/in2cm_*_amd64.deb' 'build/package/in2cm-*.x86_64.rpm'
-	'build/portable/in2cm-*-linux-x86_64.tar.gz' 'build/windows/in2cm.exe' 'build/windows/in2cm-*-win64.zip')
+	'build/portable/in2cm-*-linux-x86_64.tar.gz' 'build/windows/in2cm.exe' 'build/windows/in2cm-*-win64.zip'
+	'build/windows/in2cm-*-x64.msi')
 
 # The packages of every preset, built without their tests.
 commands=""

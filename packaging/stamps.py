@@ -1,8 +1,8 @@
 """Checks that every time stamp in the packages is EPOCH: the file times in
 the .deb (its ar members and both tar archives), the .rpm's build time and
 file times, the .tar.gz's file times, the zip's entries (UTC, two-second
-steps), in2cm.exe's link time, and each gzip header's time unless it has
-none (0).
+steps), the MSI's summary times, in2cm.exe's link time, and each gzip
+header's time unless it has none (0).
 
     stamps.py EPOCH FILE...
 
@@ -75,6 +75,17 @@ for path in files:
             for info in z.infolist():
                 when = datetime.datetime(*info.date_time, tzinfo=datetime.timezone.utc)
                 stamps.append((info.filename, int(when.timestamp())))
+        want(stamps, path)
+    elif path.endswith(".msi"):
+        # The summary's times, as msiinfo prints them in UTC.
+        out = subprocess.run(["msiinfo", "suminfo", path], check=True, capture_output=True, text=True,
+                             env={"TZ": "UTC", "LC_ALL": "C", "PATH": "/usr/bin:/bin"}).stdout
+        stamps = []
+        for line in out.splitlines():
+            name, _, value = line.partition(": ")
+            if name in ("Created", "Last saved"):
+                when = datetime.datetime.strptime(value.strip(), "%a %b %d %H:%M:%S %Y")
+                stamps.append((name, int(when.replace(tzinfo=datetime.timezone.utc).timestamp())))
         want(stamps, path)
     elif path.endswith(".exe"):
         pe = struct.unpack("<I", data[0x3C:0x40])[0]

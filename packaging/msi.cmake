@@ -1,0 +1,54 @@
+# Makes the Windows installer:
+#   cmake -DVERSION=1.2.0 -DEXE=in2cm.exe -DREADME=README.md -DLICENSE=LICENSE
+#         -DEPOCH=SECONDS -DOUTPUT=in2cm.msi -DWXS=in2cm.wxs.in
+#         -DWIXL=wixl -DMSIBUILD=msibuild -DFAKETIME=faketime -P msi.cmake
+#
+# wixl writes a random package code and the time of the build; the same
+# version from the same files must give the same bytes.  So the product
+# and package codes are derived from the version, and wixl and msibuild
+# run at EPOCH under faketime.  The upgrade code never changes: it is what
+# makes installing one version over another a major upgrade.
+cmake_minimum_required(VERSION 3.25)
+foreach(var VERSION EXE README LICENSE EPOCH OUTPUT WXS WIXL MSIBUILD FAKETIME)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "msi.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+set(upgrade_code 3B7E2C1A-5D0F-4C8E-9A61-2F4B8D9E7C05)
+foreach(what product package component)
+  string(UUID ${what}_code NAMESPACE "${upgrade_code}" NAME "in2cm ${VERSION} ${what}" TYPE SHA1 UPPER)
+endforeach()
+# The component keeps one code across versions: the same files, in the same
+# folder.
+string(UUID component_code NAMESPACE "${upgrade_code}" NAME "in2cm component" TYPE SHA1 UPPER)
+
+# wixl takes the files by names relative to where it runs.
+set(work "${OUTPUT}.files")
+file(REMOVE_RECURSE "${work}")
+file(COPY "${EXE}" "${README}" "${LICENSE}" DESTINATION "${work}")
+# The cabinet inside keeps each file's time.
+execute_process(COMMAND touch -d "@${EPOCH}" "${work}/in2cm.exe" "${work}/README.md" "${work}/LICENSE"
+  COMMAND_ERROR_IS_FATAL ANY)
+set(wxs "${work}/in2cm.wxs")
+configure_file("${WXS}" "${wxs}" @ONLY)
+
+# The PATH entry: "=" sets it on install, "-" takes it away on uninstall,
+# "*" makes it the system's, and "[~];" appends to what is there.
+set(environment "${work}/Environment.idt")
+file(WRITE "${environment}" "Environment\tName\tValue\tComponent_\ns72\tl255\tL255\ts72\n"
+  "Environment\tEnvironment\nPATH\t=-*PATH\t[~];[INSTALLDIR]\tProgram\n")
+
+execute_process(COMMAND date -u -d "@${EPOCH}" "+%Y-%m-%d %H:%M:%S"
+  OUTPUT_VARIABLE when OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(ENV{TZ} UTC)
+file(REMOVE "${OUTPUT}")
+execute_process(COMMAND "${FAKETIME}" "${when}" "${WIXL}" -a x64 -o "${OUTPUT}" "${wxs}"
+  WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${FAKETIME}" "${when}" "${MSIBUILD}" "${OUTPUT}"
+    -i "${environment}"
+    -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)"
+    -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)"
+    -s "in2cm ${VERSION}" "The in2cm authors" "x64;1033" "{${package_code}}"
+  COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE "${work}")

@@ -1,0 +1,89 @@
+#!/bin/sh
+# Installs the Windows installer under wine as a Windows user would, over an
+# older version built from the same files, runs the program from PATH, and
+# uninstalls it again.
+#   msi.sh MSI PROGRAM VERSION WORK_DIR CMAKE MSI_ARGS...
+# MSI_ARGS are what packaging/msi.cmake needs besides VERSION and OUTPUT.
+# Exits 77 (cannot run here) when the installer or a tool is missing.
+set -u
+msi=$1 program=$2 version=$3 work=$4/package.msi cmake=$5
+shift 5
+fail() { printf 'FAIL msi: %s\n' "$*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
+need wixl wixl; need msiinfo msitools; need faketime faketime
+wine=${IN2CM_EMULATOR:-wine}
+need "$wine" wine; need wineserver wine
+[ -f "$msi" ] || skip "no $msi: build the windows preset first"
+
+rm -rf "$work" && mkdir -p "$work/elsewhere" || exit 1
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+trap 'wineserver -k > /dev/null 2>&1' EXIT
+# reg VALUE: the system's PATH and the like, read from the registry.
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+reg() { $wine reg query "$@" 2> /dev/null | tr -d '\r'; }
+system_path() { reg "$environment" /v PATH | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'; }
+folder="$WINEPREFIX/drive_c/Program Files/in2cm"
+entry='C:\Program Files\in2cm\'
+
+# The tables, read back.
+table() { msiinfo export "$msi" "$1" | tr -d '\r'; }
+for row in 'ProductName	in2cm' "ProductVersion	$version" 'Manufacturer	The in2cm authors' \
+	'UpgradeCode	{3B7E2C1A-5D0F-4C8E-9A61-2F4B8D9E7C05}'; do
+	table Property | grep -qxF "$row" || fail "the Property table has no row [$row]"
+done
+table Environment | grep -qxF 'PATH	=-*PATH	[~];[INSTALLDIR]	Program' || fail "no PATH row in the Environment table"
+files=$(table File | sed -n '4,$p' | cut -f 3 | sort | tr '\n' ' ')
+[ "$files" = "LICENSE README.md in2cm.exe " ] || fail "the File table holds [$files]"
+echo "ok: Property, Environment and File tables"
+
+# installed VERSION: the files, one PATH entry, one product in "Apps and
+# features", of that version.
+installed() {
+	[ -f "$folder/in2cm.exe" ] || fail "no in2cm.exe in C:\\Program Files\\in2cm"
+	for doc in README.md LICENSE; do
+		[ -f "$folder/$doc" ] || fail "no $doc in C:\\Program Files\\in2cm"
+	done
+	path=$(system_path)
+	count=$(printf '%s\n' "$path" | tr ';' '\n' | grep -cxF "$entry")
+	[ "$count" -eq 1 ] || fail "the system PATH holds $entry $count times: $path"
+	apps=$(reg "$uninstall" /s)
+	[ "$(printf '%s\n' "$apps" | grep -c 'DisplayName *REG_SZ *in2cm$')" -eq 1 ] ||
+		fail "want one in2cm installed, the registry holds: $(printf '%s\n' "$apps" | grep -A3 in2cm)"
+	for value in "DisplayVersion *REG_SZ *$1" 'Publisher *REG_SZ *The in2cm authors'; do
+		printf '%s\n' "$apps" | grep -q "$value\$" || fail "no [$value] in the uninstall entry"
+	done
+	printf 'ok: in2cm %s installed, one in Apps and features, PATH is %s\n' "$1" "$path"
+}
+# removed: neither the files, nor the PATH entry, nor the product.  Wine
+# leaves the separator before the entry that it removes.
+removed() {
+	[ ! -e "$folder/in2cm.exe" ] || fail "in2cm.exe is still there after uninstalling"
+	path=$(system_path)
+	case ";$path;" in *";$entry;"*) fail "the system PATH still holds $entry: $path" ;; esac
+	reg "$uninstall" /s | grep -q 'DisplayName *REG_SZ *in2cm$' && fail "in2cm is still in Apps and features"
+	printf 'ok: uninstalled, PATH is %s\n' "$path"
+}
+
+$wine msiexec /i "$msi" /qn > /dev/null 2>&1 || fail "msiexec /i $msi /qn failed"
+installed "$version"
+cmp -s "$folder/in2cm.exe" "$program" || fail "the installed in2cm.exe is not the file the tests ran"
+# A new console finds it on PATH, from a folder that does not hold it.
+got=$(cd "$work/elsewhere" && echo 10 | $wine cmd /c in2cm 2> /dev/null | tr -d '\r')
+[ "$got" = 'Input inches: 10 inches =25.40 centimetre' ] || fail "in2cm from PATH wrote [$got]"
+echo "ok: from PATH: $got"
+$wine msiexec /x "$msi" /qn > /dev/null 2>&1 || fail "msiexec /x failed"
+removed
+
+# Over an older version, built from the same files, it leaves one in2cm,
+# the newer.
+"$cmake" -DVERSION=1.0.0 "-DOUTPUT=$work/older.msi" "$@" -P "$(dirname "$0")/../packaging/msi.cmake" ||
+	fail "cannot build the older installer"
+$wine msiexec /i "$work/older.msi" /qn > /dev/null 2>&1 || fail "msiexec /i older.msi failed"
+installed 1.0.0
+$wine msiexec /i "$msi" /qn > /dev/null 2>&1 || fail "msiexec /i $msi over 1.0.0 failed"
+installed "$version"
+cmp -s "$folder/in2cm.exe" "$program" || fail "the upgrade left another in2cm.exe"
+$wine msiexec /x "$msi" /qn > /dev/null 2>&1 || fail "msiexec /x after the upgrade failed"
+removed
