@@ -2,8 +2,10 @@
 # files that the tests run and the zip holds; see msi.cmake.
 find_program(IN2CM_WIXL wixl)
 find_program(IN2CM_MSIBUILD msibuild)
-find_program(IN2CM_FAKETIME faketime)
-if(NOT IN2CM_WIXL OR NOT IN2CM_MSIBUILD OR NOT IN2CM_FAKETIME)
+find_file(IN2CM_LIBFAKETIME libfaketime.so.1
+  PATHS /usr/lib/x86_64-linux-gnu/faketime /usr/lib64/faketime /usr/lib/faketime
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT IN2CM_WIXL OR NOT IN2CM_MSIBUILD OR NOT IN2CM_LIBFAKETIME)
   message(STATUS "in2cm: wixl, msibuild or faketime is missing "
     "(Debian packages wixl, msitools and faketime): no installer is made")
   return()
@@ -15,7 +17,7 @@ set(IN2CM_MSI_ARGS
   "-DLICENSE=${CMAKE_CURRENT_BINARY_DIR}/crlf/LICENSE"
   "-DEPOCH=${IN2CM_EPOCH}"
   "-DWXS=${PROJECT_SOURCE_DIR}/windows/in2cm.wxs.in"
-  "-DWIXL=${IN2CM_WIXL}" "-DMSIBUILD=${IN2CM_MSIBUILD}" "-DFAKETIME=${IN2CM_FAKETIME}")
+  "-DWIXL=${IN2CM_WIXL}" "-DMSIBUILD=${IN2CM_MSIBUILD}" "-DLIBFAKETIME=${IN2CM_LIBFAKETIME}")
 add_custom_command(OUTPUT "${IN2CM_MSI}"
   COMMAND "${CMAKE_COMMAND}" "-DVERSION=${PROJECT_VERSION}" "-DOUTPUT=${IN2CM_MSI}" ${IN2CM_MSI_ARGS}
     -P "${CMAKE_CURRENT_LIST_DIR}/msi.cmake"

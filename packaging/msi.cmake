@@ -1,15 +1,18 @@
 # Makes the Windows installer:
 #   cmake -DVERSION=1.2.0 -DEXE=in2cm.exe -DREADME=README.md -DLICENSE=LICENSE
 #         -DEPOCH=SECONDS -DOUTPUT=in2cm.msi -DWXS=in2cm.wxs.in
-#         -DWIXL=wixl -DMSIBUILD=msibuild -DFAKETIME=faketime -P msi.cmake
+#         -DWIXL=wixl -DMSIBUILD=msibuild -DLIBFAKETIME=libfaketime.so.1 -P msi.cmake
 #
 # wixl writes a random package code and the time of the build; the same
 # version from the same files must give the same bytes.  So the product
 # and package codes are derived from the version, and wixl and msibuild
-# run at EPOCH under faketime.  The upgrade code never changes: it is what
+# run with the clock stopped at EPOCH by libfaketime.  That is preloaded
+# here, not through faketime(1), which turns a date into an offset from
+# what it takes for now: under another faketime, as reprotest runs the
+# build, that would move the date.  The upgrade code never changes: it is what
 # makes installing one version over another a major upgrade.
 cmake_minimum_required(VERSION 3.25)
-foreach(var VERSION EXE README LICENSE EPOCH OUTPUT WXS WIXL MSIBUILD FAKETIME)
+foreach(var VERSION EXE README LICENSE EPOCH OUTPUT WXS WIXL MSIBUILD LIBFAKETIME)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "msi.cmake: ${var} is not set")
   endif()
@@ -42,10 +45,12 @@ file(WRITE "${environment}" "Environment\tName\tValue\tComponent_\ns72\tl255\tL2
 execute_process(COMMAND date -u -d "@${EPOCH}" "+%Y-%m-%d %H:%M:%S"
   OUTPUT_VARIABLE when OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(ENV{TZ} UTC)
+set(ENV{LD_PRELOAD} "${LIBFAKETIME}")
+set(ENV{FAKETIME} "${when}")
 file(REMOVE "${OUTPUT}")
-execute_process(COMMAND "${FAKETIME}" "${when}" "${WIXL}" -a x64 -o "${OUTPUT}" "${wxs}"
+execute_process(COMMAND "${WIXL}" -a x64 -o "${OUTPUT}" "${wxs}"
   WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${FAKETIME}" "${when}" "${MSIBUILD}" "${OUTPUT}"
+execute_process(COMMAND "${MSIBUILD}" "${OUTPUT}"
     -i "${environment}"
     -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)"
     -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)"
