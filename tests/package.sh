@@ -2,18 +2,23 @@
 # Checks a package that the package step wrote: unpacks it, finds what a
 # user of that system expects in it, compares the program inside with the
 # file that the tests ran, and runs it.
-#   package.sh deb|rpm|tgz|zip BUILD_DIR WORK_DIR CMAKE PROGRAM
+#   package.sh deb|rpm|tgz|zip BUILD_DIR WORK_DIR CMAKE PROGRAM VERSION
 # A Windows program runs under $IN2CM_EMULATOR (wine, say).  Exits 77
 # (cannot run here) when no package has been built in BUILD_DIR yet, or when
 # a tool is missing.
 set -u
-kind=$1 build=$2 work=$3/package.$1 cmake=$4 built=$5
+kind=$1 build=$2 work=$3/package.$1 cmake=$4 built=$5 version=$6
 fail() { printf 'FAIL package %s: %s\n' "$kind" "$*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
 rm -rf "$work" && mkdir -p "$work/root" || exit 1
 
-case $kind in tgz) pattern=in2cm-*.tar.gz ;; *) pattern=in2cm[-_]*."$kind" ;; esac
+# This version's: a tree may still hold an older one.
+case $kind in
+deb) pattern=in2cm_${version}_*.deb ;;
+tgz) pattern=in2cm-$version-*.tar.gz ;;
+*) pattern=in2cm-$version-*."$kind" ;;
+esac
 set -- "$build"/$pattern
 [ -f "$1" ] || skip "no $pattern in $build: run the package step first"
 [ $# -eq 1 ] || fail "want one in2cm package in $build, found: $*"
