@@ -6,6 +6,8 @@
 # namespace of its own, another host name.  A third build sets
 # SOURCE_DATE_EPOCH to a time unlike the commit's, and every time stamp in
 # its packages must be that time.
+# packaging/release.sh runs twice on a tag it makes in a throwaway clone,
+# and must write the same SHA256SUMS, and refuse what it must refuse.
 # Then Debian's reprotest builds them twice more, varying the clock too
 # (with faketime), and what else it can vary here.
 #   packaging/reproduce.sh [WORK_DIR]        (default build/reproduce)
@@ -85,6 +87,41 @@ else
 	echo "FAIL time stamps: not every one is SOURCE_DATE_EPOCH=$epoch"
 	failed=$((failed + 1))
 fi
+
+# The release, twice from one tag, in other folders, time zones and
+# umasks: the same SHA256SUMS.  Then the release refuses a tree whose
+# changelogs disagree, and a commit without its tag.
+version=$(sed -n 's/^project(in2cm VERSION \([0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")
+git clone -q --no-local "$top" "$work/tagged"
+git -C "$work/tagged" tag -f "v$version" > /dev/null
+git clone -q --no-local --branch "v$version" "$work/tagged" "$work/tagged-again" 2> /dev/null
+(cd "$work/tagged" && umask 022 && TZ=UTC packaging/release.sh "$work/dist-a") > "$work/release-a.log" 2>&1 &&
+	(cd "$work/tagged-again" && umask 077 && TZ=Asia/Tokyo LC_ALL=fr_FR.UTF-8 packaging/release.sh "$work/dist-b") \
+	> "$work/release-b.log" 2>&1 || { tail -n 20 "$work"/release-*.log; echo "FAIL release: it failed"; }
+if [ -f "$work/dist-a/SHA256SUMS" ] && cmp -s "$work/dist-a/SHA256SUMS" "$work/dist-b/SHA256SUMS"; then
+	echo "same SHA256SUMS from two releases of v$version: $(wc -l < "$work/dist-a/SHA256SUMS") files"
+	passed=$((passed + 1))
+else
+	echo "FAIL release: the two releases of v$version differ, or one failed"
+	failed=$((failed + 1))
+fi
+refused() {
+	if (cd "$work/tagged" && packaging/release.sh "$work/dist-refused") > "$work/refused.log" 2>&1; then
+		echo "FAIL release: it did not refuse $1"
+		failed=$((failed + 1))
+	elif grep -q "$2" "$work/refused.log"; then
+		echo "refused $1: $(tail -n 1 "$work/refused.log")"
+		passed=$((passed + 1))
+	else
+		echo "FAIL release: refusing $1 it said $(tail -n 1 "$work/refused.log"), want [$2]"
+		failed=$((failed + 1))
+	fi
+}
+(cd "$work/tagged" && sed -i '1s/^\* [A-Z][a-z][a-z] /* Thu /' packaging/rpm-changelog &&
+	git commit -q -a -m "a wrong weekday" && git tag -f "v$version" > /dev/null)
+refused "changelogs that disagree" "is Wed"
+(cd "$work/tagged" && git tag -d "v$version" > /dev/null)
+refused "a commit without its tag" "does not carry the tag"
 
 # reprotest copies the clone and builds it twice, once with the clock moved
 # by faketime, another time zone, umask, locale, environment, PATH and home.
