@@ -18,9 +18,16 @@ set(IN2CM_MSI_ARGS
   "-DEPOCH=${IN2CM_EPOCH}"
   "-DWXS=${PROJECT_SOURCE_DIR}/windows/in2cm.wxs.in"
   "-DWIXL=${IN2CM_WIXL}" "-DMSIBUILD=${IN2CM_MSIBUILD}" "-DLIBFAKETIME=${IN2CM_LIBFAKETIME}")
+# Signed as in2cm.exe is, when there are keys.
+set(sign_msi "")
+if(IN2CM_SIGN)
+  set(sign_msi COMMAND "${CMAKE_COMMAND}" ${IN2CM_SIGN} "-DFILE=${IN2CM_MSI}"
+    -P "${CMAKE_CURRENT_LIST_DIR}/sign.cmake")
+endif()
 add_custom_command(OUTPUT "${IN2CM_MSI}"
   COMMAND "${CMAKE_COMMAND}" "-DVERSION=${PROJECT_VERSION}" "-DOUTPUT=${IN2CM_MSI}" ${IN2CM_MSI_ARGS}
     -P "${CMAKE_CURRENT_LIST_DIR}/msi.cmake"
+  ${sign_msi}
   DEPENDS in2cm "${CMAKE_CURRENT_LIST_DIR}/msi.cmake" "${PROJECT_SOURCE_DIR}/windows/in2cm.wxs.in"
     "${CMAKE_CURRENT_BINARY_DIR}/crlf/README.md" "${CMAKE_CURRENT_BINARY_DIR}/crlf/LICENSE"
   VERBATIM)

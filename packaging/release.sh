@@ -35,6 +35,14 @@ for file in LICENSE packaging/copyright windows/in2cm.rc.in tests/pe.py; do
 	grep -q "Copyright.* $year " "$file" || refuse "$file names no copyright year $year"
 done
 
+# The build runs in a clone: the keys' paths must hold from there.
+for var in IN2CM_SIGN_CERT IN2CM_SIGN_KEY; do
+	if [ -n "${!var:-}" ]; then
+		[ -f "${!var}" ] || refuse "$var names no file: ${!var}"
+		export "$var=$(realpath "${!var}")"
+	fi
+done
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git clone -q --no-local --branch "$tag" "$top" "$work/in2cm"

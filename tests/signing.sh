@@ -1,0 +1,65 @@
+#!/bin/bash
+# Signing, with throwaway keys that it makes itself: a code-signing
+# certificate for in2cm.exe and the MSI, and an OpenPGP key for SHA256SUMS.
+# Builds the Windows program signed and runs the case table on it under
+# wine, releases a tagged throwaway clone with both keys, verifies every
+# signature, and wants each check to fail once a byte is flipped.
+#   tests/signing.sh [WORK_DIR]        (default build/signing)
+# Exits 0 on pass, 1 on failure, 77 when a tool is missing.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-$top/build/signing}
+fail() { echo "FAIL signing: $*"; exit 1; }
+for tool in openssl:openssl osslsigncode:osslsigncode gpg:gpg wine:wine unzip:unzip; do
+	command -v "${tool%%:*}" > /dev/null 2>&1 ||
+		{ echo "SKIP: ${tool%%:*} is not installed (Debian package ${tool#*:})"; exit 77; }
+done
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 3650 -subj "/CN=in2cm test signer" \
+	-addext extendedKeyUsage=codeSigning -addext keyUsage=digitalSignature 2> openssl.log || fail "openssl req failed"
+export GNUPGHOME=$work/gnupg
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --passphrase '' --quick-gen-key 'in2cm test signer <signer@in2cm.invalid>' default default never 2> gpg.log ||
+	fail "gpg --quick-gen-key failed"
+fingerprint=$(gpg --list-keys --with-colons | awk -F: '/^fpr/ { print $10; exit }')
+export IN2CM_SIGN_CERT=$work/cert.pem IN2CM_SIGN_KEY=$work/key.pem IN2CM_GPG_KEY=$fingerprint
+
+# verify FILE: osslsigncode takes the signature of an .exe or an .msi.
+verify() { osslsigncode verify -CAfile "$work/cert.pem" -in "$1" > verify.log 2>&1; }
+# flipped FILE OFFSET: a copy with one byte changed.
+flipped() {
+	cp "$1" "$1.flipped"
+	printf '\xff' | cmp -s - <(dd if="$1" bs=1 skip="$2" count=1 status=none) && byte='\x00' || byte='\xff'
+	printf "$byte" | dd of="$1.flipped" bs=1 seek="$2" conv=notrunc status=none
+	echo "$1.flipped"
+}
+
+# The signed program passes the case table under wine.
+git clone -q --no-local "$top" src
+(cd src && cmake --preset windows > "$work/configure.log" && cmake --build --preset windows > "$work/build.log" &&
+	ctest --test-dir build/windows -L '^case$' -j "$(nproc)" --output-on-failure > "$work/cases.log") ||
+	{ tail -n 30 "$work"/*.log; fail "the signed build or its case table failed"; }
+verify src/build/windows/in2cm.exe || { cat verify.log; fail "in2cm.exe as built is not signed by the test key"; }
+echo "ok: in2cm.exe signed as built, $(grep -c Passed cases.log) cases pass under wine"
+
+# The release, signed with both keys.
+version=$(sed -n 's/^project(in2cm VERSION \([0-9.]*\) .*/\1/p' src/CMakeLists.txt)
+git -C src tag "v$version"
+(cd src && packaging/release.sh "$work/dist") > release.log 2>&1 || { tail -n 20 release.log; fail "the release failed"; }
+dist=$work/dist
+mkdir zip && (cd zip && unzip -q "$dist/in2cm-$version-win64.zip")
+exe=$(find zip -name in2cm.exe)
+for file in "$exe" "$dist/in2cm-$version-x64.msi"; do
+	verify "$file" || { cat verify.log; fail "$file does not verify"; }
+	# A byte halfway through: code in the program, the cabinet in the MSI.
+	verify "$(flipped "$file" $(($(stat -c %s "$file") / 2)))" && fail "$file verifies with a byte flipped"
+	echo "ok: $(basename "$file") verifies, and fails with a byte flipped"
+done
+gpg --batch --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2> gpg.log || { cat gpg.log; fail "SHA256SUMS.asc does not verify"; }
+gpg --batch --verify "$dist/SHA256SUMS.asc" "$(flipped "$dist/SHA256SUMS" 10)" 2> /dev/null &&
+	fail "SHA256SUMS verifies with a byte flipped"
+echo "ok: SHA256SUMS.asc verifies, and fails with a byte flipped"
+echo "signing: 4 passed, 0 failed"
