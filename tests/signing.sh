@@ -22,7 +22,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 36
 	-addext extendedKeyUsage=codeSigning -addext keyUsage=digitalSignature 2> openssl.log || fail "openssl req failed"
 export GNUPGHOME=$work/gnupg
 mkdir -m 700 "$GNUPGHOME"
-gpg --batch --passphrase '' --quick-gen-key 'in2cm test signer <signer@in2cm.invalid>' default default never 2> gpg.log ||
+gpg --batch --passphrase '' --quick-gen-key 'in2cm test signer <signer@in2cm.invalid>' default default never > gpg.log 2>&1 ||
 	fail "gpg --quick-gen-key failed"
 fingerprint=$(gpg --list-keys --with-colons | awk -F: '/^fpr/ { print $10; exit }')
 export IN2CM_SIGN_CERT=$work/cert.pem IN2CM_SIGN_KEY=$work/key.pem IN2CM_GPG_KEY=$fingerprint
