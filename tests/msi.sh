@@ -44,6 +44,8 @@ installed() {
 	[ -f "$folder/in2cm.exe" ] || fail "no in2cm.exe in C:\\Program Files\\in2cm"
 	for doc in README.md LICENSE; do
 		[ -f "$folder/$doc" ] || fail "no $doc in C:\\Program Files\\in2cm"
+		lf=$(tr -cd '\n' < "$folder/$doc" | wc -c) crlf=$(grep -c "$(printf '\r')\$" "$folder/$doc")
+		[ "$lf" -gt 0 ] && [ "$lf" -eq "$crlf" ] || fail "$doc has $lf lines, $crlf of them ending in CR LF"
 	done
 	path=$(system_path)
 	count=$(printf '%s\n' "$path" | tr ';' '\n' | grep -cxF "$entry")
