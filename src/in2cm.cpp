@@ -36,7 +36,9 @@ static_assert(FLT_EVAL_METHOD == 0,
 // there even if a signal ends the program before exit would.  The fflush of
 // Windows' C library throws the buffer away instead and moves nothing.
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #include <io.h>
 #define IN2CM_GETC() _fgetc_nolock(stdin)
