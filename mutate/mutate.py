@@ -85,15 +85,20 @@ def code_mask(source):
                 out[k] = " "
         i = j
     lines = "".join(out).split("\n")
-    masked, windows, in_windows = [], [], False
+    # depth counts the conditionals open inside the Windows branch.
+    masked, windows, in_windows, depth = [], [], False, 0
     for text in lines:
         stripped = text.strip()
         directive = re.match(r"#\s*(\w+)", stripped)
         if directive:
             word = directive.group(1)
-            if word == "ifdef" and stripped.endswith("_WIN32"):
-                in_windows = True
-            elif word in ("else", "endif") and in_windows:
+            if word == "ifdef" and stripped.endswith("_WIN32") and not in_windows:
+                in_windows, depth = True, 0
+            elif in_windows and word.startswith("if"):
+                depth += 1
+            elif in_windows and word == "endif" and depth > 0:
+                depth -= 1
+            elif in_windows and word in ("else", "elif", "endif") and depth == 0:
                 in_windows = False
             body = re.match(r"(\s*#\s*define\s+\w+(?:\([^)]*\))?)", text)
             if word == "define" and body:
