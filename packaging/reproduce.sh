@@ -118,7 +118,8 @@ refused() {
 	fi
 }
 (cd "$work/tagged" && sed -i '1s/^\* [A-Z][a-z][a-z] /* Thu /' packaging/rpm-changelog &&
-	git commit -q -a -m "a wrong weekday" && git tag -f "v$version" > /dev/null)
+	git -c user.name=reproduce -c user.email=reproduce@in2cm.invalid commit -q -a -m "a wrong weekday" &&
+	git tag -f "v$version" > /dev/null)
 refused "changelogs that disagree" "is Wed"
 (cd "$work/tagged" && git tag -d "v$version" > /dev/null)
 refused "a commit without its tag" "does not carry the tag"
