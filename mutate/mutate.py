@@ -127,6 +127,19 @@ def matching(toks, i, opening, closing):
     raise ValueError("unbalanced %s at %d" % (opening, toks[i][2]))
 
 
+def scan(toks, i, stops):
+    """The index of the first token from toks[i] on that is one of stops
+    outside any bracket opened after i."""
+    depth = 0
+    for j in range(i, len(toks)):
+        t = toks[j][1]
+        if depth == 0 and t in stops:
+            return j
+        depth += t in ("(", "[", "{")
+        depth -= t in (")", "]", "}")
+    raise ValueError("no %s after %d" % (stops, toks[i][2]))
+
+
 def is_unary(toks, i):
     prev = toks[i - 1][1] if i > 0 else "("
     return prev in ("(", "[", ",", "=", "?", ":", "return", ";", "{", "}") or (
@@ -209,48 +222,34 @@ def mutants(source):
     for i, (kind, text, start, end) in enumerate(toks):
         if text != "?":
             continue
-        depth, colon = 0, None
-        for j in range(i + 1, len(toks)):
-            t = toks[j][1]
-            depth += t in "([{"
-            depth -= t in ")]}"
-            if t == ":" and depth == 0:
-                colon = j
-                break
-        depth, stop = 0, None
-        for j in range(colon + 1, len(toks)):
-            t = toks[j][1]
-            if depth == 0 and t in (";", ")", ",", "]", "}"):
-                stop = j
-                break
-            depth += t in "([{"
-            depth -= t in ")]}"
+        colon = scan(toks, i + 1, (":",))
+        stop = scan(toks, colon + 1, (";", ")", ",", "]", "}"))
         yes = source[toks[i + 1][2]:toks[colon - 1][3]]
         no = source[toks[colon + 1][2]:toks[stop - 1][3]]
         add(toks[i + 1][2], toks[stop - 1][3], no + " : " + yes, "arms of ?: swapped")
 
     # Statements that call the C library, deleted; inside a condition, the
     # call stands for success.
-    for number, (text, mask) in enumerate(zip(source.split("\n"), masked.split("\n"))):
-        line_start = sum(len(l) + 1 for l in source.split("\n")[:number])
-        statement = re.fullmatch(r"(\s*)((?:\w+\s*=\s*)?(?:std::\w+|IN2CM_[A-Z_]+)\s*\(.*\)\s*;)\s*", mask)
+    line_start = 0
+    for mask in masked.split("\n"):
+        at, line_start = line_start, line_start + len(mask) + 1
+        statement = re.fullmatch(r"\s*((?:\w+\s*=\s*)?%s.*\)\s*;)\s*" % CALL.pattern, mask)
         if statement and not mask.lstrip().startswith(("return", "static_assert")):
-            s = line_start + statement.start(2)
-            add(s, line_start + statement.end(2), ";", "statement deleted")
+            add(at + statement.start(1), at + statement.end(1), ";", "statement deleted")
             continue
         for call in CALL.finditer(mask):
             if not re.search(r"\b(if|while)\s*\(", mask[:call.start()]) or not call.group().startswith("std::"):
                 continue
-            open_at = line_start + call.end() - 1
+            open_at = at + call.end() - 1
             i = next(k for k, t in enumerate(toks) if t[2] == open_at)
             close = matching(toks, i, "(", ")")
             if re.search(r"\bif\s*\(\s*$", mask[:call.start()]) and toks[close + 1][1] == ")":
                 continue  # the whole condition: forced false above
-            add(line_start + call.start(), toks[close][3], "0", "call %s...) -> 0" % call.group())
+            add(at + call.start(), toks[close][3], "0", "call %s...) -> 0" % call.group())
 
     # Where the Windows branch lies, and a key for each that the list of
-    # equivalents can name: the line's code, the change, and which of the
-    # same change on that line it is.
+    # equivalents can name: the line's code, the change, and which mutant
+    # of that code and change it is, counted from the top.
     seen = {}
     for m in found:
         m.platform = "windows" if windows[m.line - 1] else "linux"
@@ -304,8 +303,6 @@ class Tree:
         ok, out = run(["cmake", "--preset", preset, "-B", self.build, "-DIN2CM_WERROR=OFF"] + options, self.src, 600)
         if not ok:
             sys.exit("mutate: cannot configure %s:\n%s" % (self.build, out))
-        with open(os.path.join(self.src, SOURCE), encoding="utf-8") as f:
-            self.original = f.read()
 
     def decide(self, text):
         """Builds this text of the program and runs the checks: the name of
@@ -324,11 +321,6 @@ class Tree:
             if not ok:
                 return name
         return None
-
-    def restore(self):
-        with open(os.path.join(self.src, SOURCE), "w", encoding="utf-8") as f:
-            f.write(self.original)
-
 
 def ctest(label, timeout):
     return ["ctest", "-L", label, "--stop-on-failure", "--timeout", str(timeout), "-j", "1"]
@@ -403,9 +395,6 @@ def main():
                 if done % 50 == 0 or done == len(todo):
                     print("mutate: %s: %d of %d decided, %.0f s" % (platform, done, len(todo),
                                                                  time.monotonic() - started), flush=True)
-        # Each tree keeps the program as it was, so that it can be used again.
-        for tree in trees:
-            tree.restore()
 
     killed = [m for m, k in results.values() if k is not None and m.key not in equivalents]
     equivalent = [m for m, k in results.values() if k is None and m.key in equivalents]

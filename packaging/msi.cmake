@@ -9,8 +9,8 @@
 # run with the clock stopped at EPOCH by libfaketime.  That is preloaded
 # here, not through faketime(1), which turns a date into an offset from
 # what it takes for now: under another faketime, as reprotest runs the
-# build, that would move the date.  The upgrade code never changes: it is what
-# makes installing one version over another a major upgrade.
+# build, that would move the date.  The upgrade code never changes: it is
+# what makes installing one version over another a major upgrade.
 cmake_minimum_required(VERSION 3.25)
 foreach(var VERSION EXE README LICENSE EPOCH OUTPUT WXS WIXL MSIBUILD LIBFAKETIME)
   if(NOT DEFINED ${var})
@@ -19,7 +19,7 @@ foreach(var VERSION EXE README LICENSE EPOCH OUTPUT WXS WIXL MSIBUILD LIBFAKETIM
 endforeach()
 
 set(upgrade_code 3B7E2C1A-5D0F-4C8E-9A61-2F4B8D9E7C05)
-foreach(what product package component)
+foreach(what product package)
   string(UUID ${what}_code NAMESPACE "${upgrade_code}" NAME "in2cm ${VERSION} ${what}" TYPE SHA1 UPPER)
 endforeach()
 # The component keeps one code across versions: the same files, in the same

@@ -13,7 +13,8 @@ foreach(log IN LISTS rpmbuild_logs)
 endforeach()
 
 # A .deb is an ar archive, and CPack gives each member the mode that the
-# builder's umask gave the file it wrote: 0600 under umask 077.  Each becomes 0644, as dpkg-deb writes them.
+# builder's umask gave the file it wrote: 0600 under umask 077.  Each
+# becomes 0644, as dpkg-deb writes them.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()

@@ -24,13 +24,13 @@ dist=${1:-$top/dist/$version}
 
 [ -z "$(git status --porcelain)" ] || refuse "the working tree is not clean: $(git status --porcelain | head -n 3 | tr '\n' ' ')"
 git tag --points-at HEAD | grep -qx "$tag" || refuse "HEAD does not carry the tag $tag"
-sh tests/changelogs.sh "$version" packaging/changelog packaging/rpm-changelog > /dev/null ||
-	refuse "$(sh tests/changelogs.sh "$version" packaging/changelog packaging/rpm-changelog)"
+changelogs=$(sh tests/changelogs.sh "$version" packaging/changelog packaging/rpm-changelog) ||
+	refuse "$changelogs"
 date=$(sed -n '/^ -- /{s/^ -- .*>  //p;q}' packaging/changelog)
 dd=$(date -u -d "$date" '+%B %-d, %Y')
 year=$(date -u -d "$date" +%Y)
-[ "$(sed -n 's/^\.Dd //p' man/in2cm.1)" = "$dd" ] ||
-	refuse "man/in2cm.1 has .Dd $(sed -n 's/^\.Dd //p' man/in2cm.1), the changelogs $dd"
+page_date=$(sed -n 's/^\.Dd //p' man/in2cm.1)
+[ "$page_date" = "$dd" ] || refuse "man/in2cm.1 has .Dd $page_date, the changelogs $dd"
 for file in LICENSE packaging/copyright windows/in2cm.rc.in tests/pe.py; do
 	grep -q "Copyright.* $year " "$file" || refuse "$file names no copyright year $year"
 done

@@ -9,7 +9,6 @@ header's time unless it has none (0).
 Exits 0 when every stamp is EPOCH, 1 otherwise.
 """
 import datetime
-import gzip
 import io
 import struct
 import subprocess

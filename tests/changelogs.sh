@@ -23,10 +23,11 @@ head=$(sed -n 1p "$rpm")
 rpm_version=$(printf '%s\n' "$head" | sed -n 's/^\* .* - \([^-]*\)-[0-9]*$/\1/p')
 [ "$rpm_version" = "$version" ] || fail "$rpm's newest entry is [$head], want version $version"
 rpm_date=$(printf '%s\n' "$head" | cut -d ' ' -f 2-5)
-canonical=$(date -d "$(echo "$rpm_date" | cut -d ' ' -f 2-)" '+%a %b %d %Y' 2> /dev/null) ||
-	fail "$rpm: [$rpm_date] is no date"
+rpm_day=$(printf '%s\n' "$rpm_date" | cut -d ' ' -f 2-)  # without the weekday
+canonical=$(date -d "$rpm_day" '+%a %b %d %Y' 2> /dev/null) || fail "$rpm: [$rpm_date] is no date"
 [ "$canonical" = "$rpm_date" ] || fail "$rpm: [$rpm_date] is $canonical"
 
-[ "$(date -d "$deb_date" +%F)" = "$(date -d "$(echo "$rpm_date" | cut -d ' ' -f 2-)" +%F)" ] ||
+day=$(date -d "$deb_date" +%F)
+[ "$day" = "$(date -d "$rpm_day" +%F)" ] ||
 	fail "the newest entries differ in date: $debian [$deb_date], $rpm [$rpm_date]"
-echo "ok: both changelogs' newest entries are $version of $(date -d "$deb_date" +%F)"
+echo "ok: both changelogs' newest entries are $version of $day"

@@ -32,14 +32,10 @@ static-pie)
 	# of the file itself, and of the object it was linked from for Fortify.
 	need readelf binutils; need nm binutils
 	headers=$(readelf -h -l -d "$file" 2>&1)
-	printf '%s
-' "$headers" | grep -qE '^ *Type: *DYN ' && printf '%s
-' "$headers" | grep -qE 'FLAGS_1.* PIE' ||
-		fail "$file is no PIE"
-	printf '%s
-' "$headers" | grep -qE '^ *GNU_RELRO ' || fail "$file has no read-only relocations (GNU_RELRO)"
-	printf '%s
-' "$headers" | grep -qE '\(FLAGS\) +BIND_NOW' || fail "$file has no immediate binding (BIND_NOW)"
+	says() { printf '%s\n' "$headers" | grep -qE "$1"; }
+	says '^ *Type: *DYN ' && says 'FLAGS_1.* PIE' || fail "$file is no PIE"
+	says '^ *GNU_RELRO ' || fail "$file has no read-only relocations (GNU_RELRO)"
+	says '\(FLAGS\) +BIND_NOW' || fail "$file has no immediate binding (BIND_NOW)"
 	[ -f "$object" ] || fail "no object file $object"
 	chk=$(nm -u "$object" | sed -n 's/^ *U \(__[a-z]*_chk\)$/\1/p' | tr '\n' ' ')
 	[ -n "$chk" ] || fail "$object calls no fortified function (__*_chk)"
