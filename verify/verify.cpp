@@ -160,6 +160,16 @@ std::uint64_t part_size(const Options &o)
 	return (std::uint64_t(1) << 32) / o.parts;
 }
 
+// Whether a band's largest difference, diff at n, should replace the one
+// kept, which the band's first count always does.  Ties go to the count of
+// smaller magnitude, then to the positive one, so that the table names the
+// same count however the counts were shared out among the workers.
+bool replaces(std::int64_t diff, std::int32_t n, bool first, std::int64_t largest, std::int32_t at)
+{
+	auto rank = [](std::int32_t k) { return 2 * std::llabs(k) + (k < 0); };
+	return first || diff > largest || (diff == largest && rank(n) < rank(at));
+}
+
 void check_count(std::int32_t n, Stats &s)
 {
 	unsigned char input[16];
@@ -173,7 +183,7 @@ void check_count(std::int32_t n, Stats &s)
 		diff = -diff;
 	s.count[band]++;
 	s.halfway[band] += h.halfway;
-	if (diff > s.largest[band]) {
+	if (replaces(diff, n, s.count[band] == 1, s.largest[band], s.largest_at[band])) {
 		s.largest[band] = diff;
 		s.largest_at[band] = n;
 	}
@@ -360,12 +370,13 @@ std::uint64_t report(const Options &o, const Stats *stats, double seconds)
 		sum.checked += s.checked;
 		sum.mismatches += s.mismatches;
 		for (int b = 0; b < bands; b++) {
-			sum.count[b] += s.count[b];
-			sum.halfway[b] += s.halfway[b];
-			if (s.largest[b] > sum.largest[b]) {
+			if (s.count[b] != 0 &&
+			    replaces(s.largest[b], s.largest_at[b], sum.count[b] == 0, sum.largest[b], sum.largest_at[b])) {
 				sum.largest[b] = s.largest[b];
 				sum.largest_at[b] = s.largest_at[b];
 			}
+			sum.count[b] += s.count[b];
+			sum.halfway[b] += s.halfway[b];
 		}
 		for (int r = 0; r < s.reports; r++)
 			std::printf("mismatch: %s\n", s.report[r]);
@@ -373,7 +384,7 @@ std::uint64_t report(const Options &o, const Stats *stats, double seconds)
 
 	std::printf("%s in %.0f s on %ld processes\n\n", what_was_checked(o).c_str(), seconds, o.workers);
 	if (o.mode != Mode::streams) {
-		std::printf("| result (cm) | counts | exactly halfway | largest difference from exact (cm) | at inches |\n");
+		std::printf("| result (cm) | counts | exactly halfway | largest difference from exact (cm) | at inches (least magnitude, positive first) |\n");
 		std::printf("|---|---:|---:|---:|---:|\n");
 		for (int b = 0; b < bands; b++) {
 			std::string name = b == 0 ? "below 2^17"
