@@ -25,11 +25,11 @@ static_assert(FLT_EVAL_METHOD == 0,
 #endif
 
 // The number is read a byte at a time so that memory stays flat however many
-// digits or blanks arrive.  Taking the stream's lock for every byte halves the
-// speed, and a single-threaded program does not need it.  Whether standard
-// input is a terminal, and whether it was closed, only the system can say: a
-// closed descriptor on POSIX, no handle at all on Windows.  (The harness that
-// runs main in memory answers the terminal question itself.)
+// digits or blanks arrive, without the stream's lock, which getc would take
+// for every byte and a single-threaded program does not need.  Whether
+// standard input is a terminal, and whether it was closed, only the system
+// can say: a closed descriptor on POSIX, no handle at all on Windows.  (The
+// harness that runs main in memory answers the terminal question itself.)
 //
 // POSIX's fflush of an input stream sets a seekable file's offset to the
 // stream's position at once, so that the next reader of the file starts
@@ -65,7 +65,8 @@ int main()
 	// keeps the C library's rule of showing a terminal's prompt before it
 	// reads.  A terminal keeps the C library's own buffer: it hands over a
 	// line at a time anyway, and the console of Windows 7 and earlier fails
-	// a read of 64 KiB.
+	// a read of 64 KiB.  The buffer is static because the stream uses it
+	// until exit closes it, after main's frame is gone.
 	static char buffer[1 << 16];
 	if (!IN2CM_IS_TERMINAL(stdin))
 		std::setvbuf(stdin, buffer, _IOLBF, sizeof buffer);
