@@ -14,7 +14,9 @@ endforeach()
 
 # A .deb is an ar archive, and CPack gives each member the mode that the
 # builder's umask gave the file it wrote: 0600 under umask 077.  Each
-# becomes 0644, as dpkg-deb writes them.
+# becomes 0644, as dpkg-deb writes them.  This is done by hand, as
+# strip-nondeterminism has no normalizer for ar archives, and dpkg-deb could
+# only build the package anew.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()

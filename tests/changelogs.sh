@@ -3,22 +3,23 @@
 # date, with the right weekday.
 #   changelogs.sh VERSION DEBIAN_CHANGELOG RPM_CHANGELOG
 set -u
-version=$1 debian=$2 rpm=$3
-fail() { printf 'FAIL changelogs: %s\n' "$*"; exit 1; }
+version=$1 debian=$2 rpm=$3 check=changelogs
+. "$(dirname "$0")/helpers.sh"
+need dpkg-parsechangelog dpkg-dev
 export LC_ALL=C TZ=UTC
 
-# Debian: "in2cm (1.1.0) unstable; ..." and " -- NAME <MAIL>  Wed, 16 Dec 2026 12:00:00 +0000".
-head=$(sed -n 1p "$debian")
-deb_version=$(printf '%s\n' "$head" | sed -n 's/^in2cm (\([^)]*\)) .*/\1/p')
-[ "$deb_version" = "$version" ] || fail "$debian's newest entry is [$head], want version $version"
-trailer=$(sed -n '/^ -- /{p;q}' "$debian")
-deb_date=$(printf '%s\n' "$trailer" | sed -n 's/^ -- .*>  \(.*\)$/\1/p')
-[ -n "$deb_date" ] || fail "$debian's newest entry ends in [$trailer], want ' -- NAME <MAIL>  DATE'"
+# dpkg-parsechangelog reads Debian's; it warns of a trailer it cannot
+# parse, but not of a weekday that is not the date's.
+warnings=$(dpkg-parsechangelog -l "$debian" 2>&1 > /dev/null) || fail "dpkg-parsechangelog failed: $warnings"
+[ -z "$warnings" ] || fail "dpkg-parsechangelog says: $warnings"
+deb_version=$(dpkg-parsechangelog -l "$debian" -S Version) deb_date=$(dpkg-parsechangelog -l "$debian" -S Date)
+[ "$deb_version" = "$version" ] || fail "$debian's newest entry is of version [$deb_version], want $version"
 canonical=$(date -d "$deb_date" '+%a, %d %b %Y %H:%M:%S %z' 2> /dev/null) ||
 	fail "$debian: [$deb_date] is no date"
 [ "$canonical" = "$deb_date" ] || fail "$debian: [$deb_date] is $canonical"
 
-# RPM: "* Wed Dec 16 2026 NAME <MAIL> - 1.1.0-1".
+# RPM's is the %changelog of a spec file, which no tool reads on its own:
+# "* Wed Dec 16 2026 NAME <MAIL> - 1.1.0-1".
 head=$(sed -n 1p "$rpm")
 rpm_version=$(printf '%s\n' "$head" | sed -n 's/^\* .* - \([^-]*\)-[0-9]*$/\1/p')
 [ "$rpm_version" = "$version" ] || fail "$rpm's newest entry is [$head], want version $version"

@@ -4,10 +4,8 @@
 #           lintian DEB | rpmlint RPM
 # Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
-what=$1 file=$2 object=${3:-}
-fail() { printf 'FAIL %s: %s\n' "$what" "$*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
+what=$1 file=$2 object=${3:-} check=$1
+. "$(dirname "$0")/helpers.sh"
 # A package is named by a pattern, as its file name holds the version.
 set -- $file
 [ -f "$1" ] || skip "no $file: run the package step first"
@@ -50,22 +48,24 @@ lintian)
 rpmlint)
 	need rpmlint rpmlint
 	# Fedora compresses manual pages with gzip, where rpmlint's default wants
-	# bzip2, and gives rpmlint its list of licences, which Debian leaves empty.
+	# bzip2, and gives rpmlint its list of licences, which Debian leaves
+	# empty.  Signing is the distribution's step, and the project has no
+	# home page.  rpmlint 2.4 looks for a manual page named after the
+	# section, not the program, so it misses every one; package.sh checks
+	# that it is there.
 	config=${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml
-	printf 'CompressExtension = "gz"\nValidLicenses = ["MIT"]\n' > "$config" || fail "cannot write $config"
+	cat > "$config" <<-'TOML' || fail "cannot write $config"
+	CompressExtension = "gz"
+	ValidLicenses = ["MIT"]
+	Filters = ["^in2cm[^ ]*: E: no-signature$", "^in2cm[^ ]*: W: no-url-tag$",
+	           "^in2cm[^ ]*: W: no-manual-page-for-binary in2cm$"]
+	TOML
 	out=$(rpmlint -c "$config" "$file" 2>&1); status=$?
 	rm -f "$config"
 	printf '%s\n' "$out"
-	# Signing is the distribution's step, and the project has no home page.
-	# rpmlint 2.4 looks for a manual page named after the section, not the
-	# program, so it misses every one; package.sh checks that it is there.
-	# Exit status 64 says that errors were found: the missing signature.
-	allowed=': (E: no-signature|W: no-url-tag|W: no-manual-page-for-binary in2cm)$'
-	left=$(printf '%s\n' "$out" | grep -vE "^in2cm[^ ]*$allowed" | grep -vE \
-		'^(=+ rpmlint session starts =+|rpmlint: .*|configuration:|    /.*\.toml|checks: [0-9]+, packages: 1|)$' |
-		grep -vxE ' *1 packages and 0 specfiles checked; 1 errors, 2 warnings, [0-9]+ badness; has taken [0-9.]+ s *')
-	[ -z "$left" ] || fail "rpmlint says: $left"
-	[ "$status" -eq 64 ] || fail "rpmlint exited $status, want 64 (the missing signature only)" ;;
+	printf '%s\n' "$out" | grep -qE '^ *1 packages and 0 specfiles checked; 0 errors, 0 warnings,' ||
+		fail "rpmlint says: $(printf '%s\n' "$out" | grep -E ': [EW]: ')"
+	[ "$status" -eq 0 ] || fail "rpmlint exited $status" ;;
 *)
 	fail "no such check" ;;
 esac

@@ -8,9 +8,8 @@
 set -u
 msi=$1 program=$2 version=$3 work=$4/package.msi cmake=$5
 shift 5
-fail() { printf 'FAIL msi: %s\n' "$*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
+check=msi
+. "$(dirname "$0")/helpers.sh"
 need wixl wixl; need msiinfo msitools; need faketime faketime
 wine=${IN2CM_EMULATOR:-wine}
 need "$wine" wine; need wineserver wine
@@ -44,8 +43,7 @@ installed() {
 	[ -f "$folder/in2cm.exe" ] || fail "no in2cm.exe in C:\\Program Files\\in2cm"
 	for doc in README.md LICENSE; do
 		[ -f "$folder/$doc" ] || fail "no $doc in C:\\Program Files\\in2cm"
-		lf=$(tr -cd '\n' < "$folder/$doc" | wc -c) crlf=$(grep -c "$(printf '\r')\$" "$folder/$doc")
-		[ "$lf" -gt 0 ] && [ "$lf" -eq "$crlf" ] || fail "$doc has $lf lines, $crlf of them ending in CR LF"
+		crlf "$folder/$doc"
 	done
 	path=$(system_path)
 	count=$(printf '%s\n' "$path" | tr ';' '\n' | grep -cxF "$entry")

@@ -7,10 +7,8 @@
 # (cannot run here) when no package has been built in BUILD_DIR yet, or when
 # a tool is missing.
 set -u
-kind=$1 build=$2 work=$3/package.$1 cmake=$4 built=$5 version=$6
-fail() { printf 'FAIL package %s: %s\n' "$kind" "$*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
+kind=$1 build=$2 work=$3/package.$1 cmake=$4 built=$5 version=$6 check="package $1"
+. "$(dirname "$0")/helpers.sh"
 rm -rf "$work" && mkdir -p "$work/root" || exit 1
 
 # This version's: a tree may still hold an older one.
@@ -90,8 +88,7 @@ zip)
 	for doc in README.md LICENSE; do
 		file=$(find "$work/root" -name "$doc")
 		[ -n "$file" ] || fail "no $doc in the zip"
-		lf=$(tr -cd '\n' < "$file" | wc -c) crlf=$(grep -c "$(printf '\r')\$" "$file")
-		[ "$lf" -gt 0 ] && [ "$lf" -eq "$crlf" ] || fail "$doc has $lf lines, $crlf of them ending in CR LF"
+		crlf "$file"
 	done ;;
 *)
 	fail "no such kind" ;;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs one check:  skip.sh COMMAND [ARG...]
+# Runs one check:  strict.sh COMMAND [ARG...]
 # A check that cannot run here, for want of a tool say, prints why and exits
 # 77, which CTest reports as skipped.  With IN2CM_STRICT=1 in the environment
 # every check must run, and that 77 fails instead.

@@ -1,0 +1,12 @@
+# Sourced by the check scripts, after each sets check to what it checks.
+# fail says what is wrong; skip and need say why the check cannot run here,
+# with exit status 77.
+fail() { printf 'FAIL %s: %s\n' "$check" "$*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+# need COMMAND PACKAGE: the Debian package brings the command.
+need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
+# crlf FILE: text as Notepad opens it, every line ending in CR LF.
+crlf() {
+	lines=$(tr -cd '\n' < "$1" | wc -c) ends=$(grep -c "$(printf '\r')\$" "$1")
+	[ "$lines" -gt 0 ] && [ "$lines" -eq "$ends" ] || fail "$(basename "$1") has $lines lines, $ends of them ending in CR LF"
+}
