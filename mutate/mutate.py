@@ -6,10 +6,12 @@ the reason why no input can tell it from the program.
 
     python3 mutate/mutate.py [--jobs N] [--list] [--only TEXT]
 
---list prints the mutants and builds nothing; --only keeps those whose line
-or change contains TEXT.  Exits 0 when no mutant survived, 1 otherwise, 2
-when the tool itself cannot run.  See HACKING.md for how to judge a
-survivor.
+--jobs N (default: one a processor) decides N mutants at a time, in N
+trees under build/mutate for the Linux mutants and then N for the Windows
+ones (as many as there are mutants, where that is fewer).  --list prints the mutants and builds nothing; --only
+keeps those whose line or change contains TEXT.  Exits 0 when no mutant
+survived, 1 otherwise, 2 when the tool itself cannot run.  See HACKING.md
+for how to judge a survivor.
 """
 import argparse
 import concurrent.futures
@@ -259,6 +261,12 @@ def mutants(source):
     return found
 
 
+def cannot(why):
+    """The tool cannot decide: status 2, not the 1 of a survivor."""
+    print("mutate: " + why, file=sys.stderr)
+    sys.exit(2)
+
+
 def read_equivalents():
     entries = {}
     with open(EQUIVALENT, encoding="utf-8") as f:
@@ -268,7 +276,7 @@ def read_equivalents():
                 continue
             parts = line.split(" | ")
             if len(parts) < 3 or not parts[-1].strip():
-                sys.exit("mutate: %s: want 'CODE | CHANGE | WHY', got: %s" % (EQUIVALENT, line))
+                cannot("%s: want 'CODE | CHANGE | WHY', got: %s" % (EQUIVALENT, line))
             entries[" | ".join(parts[:-1])] = parts[-1]
     return entries
 
@@ -302,7 +310,7 @@ class Tree:
                 shutil.copy2(os.path.join(TOP, name), os.path.join(self.src, name))
         ok, out = run(["cmake", "--preset", preset, "-B", self.build, "-DIN2CM_WERROR=OFF"] + options, self.src, 600)
         if not ok:
-            sys.exit("mutate: cannot configure %s:\n%s" % (self.build, out))
+            cannot("cannot configure %s:\n%s" % (self.build, out))
 
     def decide(self, text):
         """Builds this text of the program and runs the checks: the name of
@@ -316,8 +324,9 @@ class Tree:
                 ok, _ = run(["cmake", "--build", self.build, "--target"] + targets, self.src, 600)
                 if not ok:
                     return "build"
-            ok, _ = run([word.replace("{source}", os.path.join(self.src, SOURCE)) for word in command],
-                        self.build, timeout)
+            source, tests = os.path.join(self.src, SOURCE), os.path.join(self.src, "tests")
+            words = [w.replace("{source}", source).replace("{tests}", tests) for w in command]
+            ok, _ = run(words, self.build, timeout)
             if not ok:
                 return name
         return None
@@ -325,15 +334,6 @@ class Tree:
 def ctest(label, timeout):
     return ["ctest", "-L", label, "--stop-on-failure", "--timeout", str(timeout), "-j", "1"]
 
-
-# What the i386 workflow checks of the source: it refuses to build with
-# excess precision, which only a 32-bit x86 compiler can show.
-REFUSED = """
-for flags in -O2 "-O2 -mfpmath=387" "-O2 -msse2 -mfpmath=sse,387"; do
-    i686-linux-gnu-g++ $flags -std=c++17 -fsyntax-only "$1" 2>&1 |
-        grep -q "needs double arithmetic without excess precision" || exit 1
-done
-"""
 
 # The checks that decide a mutant, fastest first, with what each builds.
 # The Linux program is built with UndefinedBehaviorSanitizer too: a mutant
@@ -346,7 +346,7 @@ LINUX = dict(preset="test", options=["-DCMAKE_CXX_FLAGS=" + UBSAN, "-DCMAKE_EXE_
     ("model tests", ["in2cm-model-test"], ["verify/in2cm-model-test", "--gtest_brief=1"], 60),
     ("case table", ["in2cm"], ctest("^case$", 10), 300),
     ("stream tests", [], ctest("^stream$", 60), 300),
-    ("refused 32-bit x86 builds", [], ["sh", "-c", REFUSED, "sh", "{source}"], 60),
+    ("refused 32-bit x86 builds", [], ["sh", "{tests}/refused.sh", "i686-linux-gnu-g++", "{source}"], 60),
 ])
 WINDOWS = dict(preset="windows", options=[], checks=[
     ("stream tests under wine", ["in2cm", "no_stdin"], ctest("^stream$", 60), 300),
