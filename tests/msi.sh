@@ -3,12 +3,15 @@
 # older version built from the same files, runs the program from PATH, and
 # uninstalls it again.
 #   msi.sh MSI PROGRAM VERSION WORK_DIR CMAKE MSI_ARGS...
-# MSI_ARGS are what packaging/msi.cmake needs besides VERSION and OUTPUT.
+# MSI_ARGS are what packaging/build-msi.cmake needs besides VERSION and OUTPUT.
 # Exits 77 (cannot run here) when the installer or a tool is missing.
 set -u
 msi=$1 program=$2 version=$3 work=$4/package.msi cmake=$5
 shift 5
-check=msi
+check=msi upgrade_code=
+for arg; do
+	case $arg in -DUPGRADE_CODE=*) upgrade_code=${arg#*=} ;; esac
+done
 . "$(dirname "$0")/helpers.sh"
 need wixl wixl; need msiinfo msitools; need faketime faketime
 wine=${IN2CM_EMULATOR:-wine}
@@ -29,7 +32,7 @@ entry='C:\Program Files\in2cm\'
 # The tables, read back.
 table() { msiinfo export "$msi" "$1" | tr -d '\r'; }
 for row in 'ProductName	in2cm' "ProductVersion	$version" 'Manufacturer	The in2cm authors' \
-	'UpgradeCode	{3B7E2C1A-5D0F-4C8E-9A61-2F4B8D9E7C05}'; do
+	"UpgradeCode	{$upgrade_code}"; do
 	table Property | grep -qxF "$row" || fail "the Property table has no row [$row]"
 done
 table Environment | grep -qxF 'PATH	=-*PATH	[~];[INSTALLDIR]	Program' || fail "no PATH row in the Environment table"
@@ -78,7 +81,7 @@ removed
 
 # Over an older version, built from the same files, it leaves one in2cm,
 # the newer.
-"$cmake" -DVERSION=1.0.0 "-DOUTPUT=$work/older.msi" "$@" -P "$(dirname "$0")/../packaging/msi.cmake" ||
+"$cmake" -DVERSION=1.0.0 "-DOUTPUT=$work/older.msi" "$@" -P "$(dirname "$0")/../packaging/build-msi.cmake" ||
 	fail "cannot build the older installer"
 $wine msiexec /i "$work/older.msi" /qn > /dev/null 2>&1 || fail "msiexec /i older.msi failed"
 installed 1.0.0

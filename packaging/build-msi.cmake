@@ -1,7 +1,7 @@
 # Makes the Windows installer:
 #   cmake -DVERSION=1.2.0 -DEXE=in2cm.exe -DREADME=README.md -DLICENSE=LICENSE
-#         -DEPOCH=SECONDS -DOUTPUT=in2cm.msi -DWXS=in2cm.wxs.in
-#         -DWIXL=wixl -DMSIBUILD=msibuild -DLIBFAKETIME=libfaketime.so.1 -P msi.cmake
+#         -DEPOCH=SECONDS -DOUTPUT=in2cm.msi -DWXS=in2cm.wxs.in -DUPGRADE_CODE=UUID
+#         -DWIXL=wixl -DMSIBUILD=msibuild -DLIBFAKETIME=libfaketime.so.1 -P build-msi.cmake
 #
 # wixl writes a random package code and the time of the build; the same
 # version from the same files must give the same bytes.  So the product
@@ -10,15 +10,16 @@
 # here, not through faketime(1), which turns a date into an offset from
 # what it takes for now: under another faketime, as reprotest runs the
 # build, that would move the date.  The upgrade code never changes: it is
-# what makes installing one version over another a major upgrade.
+# what makes installing one version over another a major upgrade, and
+# msi-target.cmake holds it.
 cmake_minimum_required(VERSION 3.25)
-foreach(var VERSION EXE README LICENSE EPOCH OUTPUT WXS WIXL MSIBUILD LIBFAKETIME)
+foreach(var VERSION EXE README LICENSE EPOCH OUTPUT WXS UPGRADE_CODE WIXL MSIBUILD LIBFAKETIME)
   if(NOT DEFINED ${var})
-    message(FATAL_ERROR "msi.cmake: ${var} is not set")
+    message(FATAL_ERROR "build-msi.cmake: ${var} is not set")
   endif()
 endforeach()
 
-set(upgrade_code 3B7E2C1A-5D0F-4C8E-9A61-2F4B8D9E7C05)
+set(upgrade_code "${UPGRADE_CODE}")
 foreach(what product package)
   string(UUID ${what}_code NAMESPACE "${upgrade_code}" NAME "in2cm ${VERSION} ${what}" TYPE SHA1 UPPER)
 endforeach()

@@ -1,5 +1,5 @@
 # The Windows installer, in2cm-VERSION-x64.msi, made with wixl from the very
-# files that the tests run and the zip holds; see msi.cmake.
+# files that the tests run and the zip holds; see build-msi.cmake.
 find_program(IN2CM_WIXL wixl)
 find_program(IN2CM_MSIBUILD msibuild)
 find_file(IN2CM_LIBFAKETIME libfaketime.so.1
@@ -17,6 +17,7 @@ set(IN2CM_MSI_ARGS
   "-DLICENSE=${CMAKE_CURRENT_BINARY_DIR}/crlf/LICENSE"
   "-DEPOCH=${IN2CM_EPOCH}"
   "-DWXS=${PROJECT_SOURCE_DIR}/windows/in2cm.wxs.in"
+  "-DUPGRADE_CODE=3B7E2C1A-5D0F-4C8E-9A61-2F4B8D9E7C05"
   "-DWIXL=${IN2CM_WIXL}" "-DMSIBUILD=${IN2CM_MSIBUILD}" "-DLIBFAKETIME=${IN2CM_LIBFAKETIME}")
 # Signed as in2cm.exe is, when there are keys.
 set(sign_msi "")
@@ -26,9 +27,9 @@ if(IN2CM_SIGN)
 endif()
 add_custom_command(OUTPUT "${IN2CM_MSI}"
   COMMAND "${CMAKE_COMMAND}" "-DVERSION=${PROJECT_VERSION}" "-DOUTPUT=${IN2CM_MSI}" ${IN2CM_MSI_ARGS}
-    -P "${CMAKE_CURRENT_LIST_DIR}/msi.cmake"
+    -P "${CMAKE_CURRENT_LIST_DIR}/build-msi.cmake"
   ${sign_msi}
-  DEPENDS in2cm "${CMAKE_CURRENT_LIST_DIR}/msi.cmake" "${PROJECT_SOURCE_DIR}/windows/in2cm.wxs.in"
+  DEPENDS in2cm "${CMAKE_CURRENT_LIST_DIR}/build-msi.cmake" "${PROJECT_SOURCE_DIR}/windows/in2cm.wxs.in"
     "${CMAKE_CURRENT_BINARY_DIR}/crlf/README.md" "${CMAKE_CURRENT_BINARY_DIR}/crlf/LICENSE"
   VERBATIM)
 add_custom_target(in2cm_msi ALL DEPENDS "${IN2CM_MSI}")
