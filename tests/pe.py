@@ -1,7 +1,9 @@
 """Reads in2cm.exe back as Windows would: PE hardening, the version resource,
 the application manifest and the time stamp.
 
-    pe.py PROGRAM VERSION EPOCH MANIFEST
+    pe.py PROGRAM VERSION EPOCH MANIFEST LICENSE
+
+The copyright that the version resource shows is LICENSE's.
 
 Exits 0 on pass, 1 on failure, 77 when Debian's python3-pefile is missing.
 """
@@ -14,7 +16,7 @@ except ImportError:
     print("SKIP: pefile is not installed (Debian package python3-pefile)")
     sys.exit(77)
 
-program, version, epoch, manifest_source = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+program, version, epoch, manifest_source, licence = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
 failures = []
 
 
@@ -55,7 +57,8 @@ expected = {
     "OriginalFilename": "in2cm.exe",
     "InternalName": "in2cm",
     "CompanyName": "The in2cm authors",
-    "LegalCopyright": "Copyright (c) 2026 The in2cm authors. MIT License.",
+    "LegalCopyright": [line.strip() for line in open(licence, encoding="utf-8")
+                       if line.startswith("Copyright ")][0] + ". MIT License.",
 }
 for key, value in expected.items():
     want(strings.get(key) == value, "%s is %r: %r" % (key, value, strings.get(key)))
