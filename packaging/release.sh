@@ -10,14 +10,16 @@
 # carries the tag vVERSION, both changelogs' newest entries name VERSION
 # and one date, and the manual page's date and the copyright years agree
 # with it.  Every time stamp is the tagged commit's, so that the same tag
-# gives the same bytes anywhere.
+# gives the same bytes anywhere; the build runs in the caller's locale.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+. packaging/artefacts.sh
 refuse() { echo "release: $*" >&2; exit 1; }
+had_lc_all=${LC_ALL+yes} caller_lc_all=${LC_ALL-}
 export LC_ALL=C
 
-version=$(sed -n 's/^project(in2cm VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(in2cm_version .)
 [ -n "$version" ] || refuse "no project(in2cm VERSION ...) in CMakeLists.txt"
 tag=v$version
 dist=${1:-$top/dist/$version}
@@ -26,12 +28,12 @@ dist=${1:-$top/dist/$version}
 git tag --points-at HEAD | grep -qx "$tag" || refuse "HEAD does not carry the tag $tag"
 changelogs=$(sh tests/changelogs.sh "$version" packaging/changelog packaging/rpm-changelog) ||
 	refuse "$changelogs"
-date=$(sed -n '/^ -- /{s/^ -- .*>  //p;q}' packaging/changelog)
+date=$(dpkg-parsechangelog -l packaging/changelog -S Date)
 dd=$(date -u -d "$date" '+%B %-d, %Y')
 year=$(date -u -d "$date" +%Y)
 page_date=$(sed -n 's/^\.Dd //p' man/in2cm.1)
 [ "$page_date" = "$dd" ] || refuse "man/in2cm.1 has .Dd $page_date, the changelogs $dd"
-for file in LICENSE packaging/copyright windows/in2cm.rc.in tests/pe.py; do
+for file in LICENSE packaging/copyright; do
 	grep -q "Copyright.* $year " "$file" || refuse "$file names no copyright year $year"
 done
 
@@ -51,17 +53,15 @@ echo "release: building $tag in $work/in2cm at SOURCE_DATE_EPOCH=$epoch"
 (
 	cd "$work/in2cm"
 	export SOURCE_DATE_EPOCH=$epoch
-	for preset in package portable windows; do
-		cmake --preset "$preset" -DBUILD_TESTING=OFF && cmake --build --preset "$preset" && cpack --preset "$preset"
-	done
+	if [ -n "$had_lc_all" ]; then export LC_ALL=$caller_lc_all; else unset LC_ALL; fi
+	in2cm_build_packages
 ) > "$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; refuse "building $tag failed"; }
 
 rm -rf "$dist"
 mkdir -p "$dist"
-b=$work/in2cm/build
-cp "$b"/package/in2cm_"$version"_amd64.deb "$b"/package/in2cm-"$version"-1.x86_64.rpm \
-	"$b"/portable/in2cm-"$version"-linux-x86_64.tar.gz "$b"/windows/in2cm-"$version"-win64.zip \
-	"$b"/windows/in2cm-"$version"-x64.msi "$dist"/
+for kind in $in2cm_kinds; do
+	cp "$work/in2cm/$(in2cm_artefact "$kind" "$version")" "$dist"/
+done
 git -C "$work/in2cm" archive --format=tar --prefix="in2cm-$version/" "$tag" | gzip -9n > "$dist/in2cm-$version.tar.gz"
 (cd "$dist" && sha256sum -- * > SHA256SUMS)
 

@@ -20,19 +20,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$top/build/reproduce}
 rm -rf "$work"
 mkdir -p "$work"
+. "$top/packaging/artefacts.sh"
+version=$(in2cm_version "$top")
 
-presets=(package portable windows)
-# As patterns, which each build's folder expands.
-outputs=('build/package/in2cm_*_amd64.deb' 'build/package/in2cm-*.x86_64.rpm'
-	'build/portable/in2cm-*-linux-x86_64.tar.gz' 'build/windows/in2cm.exe' 'build/windows/in2cm-*-win64.zip'
-	'build/windows/in2cm-*-x64.msi')
-
-# The packages of every preset, built without their tests.
-commands=""
-for preset in "${presets[@]}"; do
-	commands="$commands${commands:+ && }cmake --preset $preset -DBUILD_TESTING=OFF &&
-		cmake --build --preset $preset && cpack --preset $preset"
-done
+outputs=()
+for kind in $in2cm_kinds; do outputs+=("$(in2cm_artefact "$kind" "$version")"); done
+outputs+=(build/windows/in2cm.exe)
+# Run in each clone: every package, built without its tests.
+commands=". ./packaging/artefacts.sh && in2cm_build_packages"
 
 # build DIR UMASK TZ LANG [EPOCH [HOST]]: EPOCH "" leaves SOURCE_DATE_EPOCH
 # unset; HOST is the host name the build sees.
@@ -41,7 +36,7 @@ build() {
 	local run=(env -u SOURCE_DATE_EPOCH ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$commands")
 	[ -z "$host" ] || run=(unshare --uts sh -c 'hostname "$0" && exec "$@"' "$host" "${run[@]}")
 	(umask "$2" && git clone -q --no-local "$top" "$dir")
-	echo "reproduce: building ${presets[*]} in $dir (umask $2, TZ=$3, LC_ALL=$4${epoch:+, SOURCE_DATE_EPOCH=$epoch}${host:+, host $host})"
+	echo "reproduce: building every package in $dir (umask $2, TZ=$3, LC_ALL=$4${epoch:+, SOURCE_DATE_EPOCH=$epoch}${host:+, host $host})"
 	(cd "$dir" && umask "$2" && "${run[@]}") > "$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "reproduce: building failed"; exit 1; }
 }
@@ -53,6 +48,9 @@ if ! unshare --uts true 2> /dev/null; then
 	host="" skipped="unshare --uts cannot run here (root and Debian package util-linux)"
 fi
 
+# A locale that is not installed would leave the second build in C's.
+locale -a | grep -qx 'fr_FR\.utf8' ||
+	{ echo "FAIL reproduce: the locale fr_FR.UTF-8 is not installed (Debian package locales-all)"; exit 1; }
 first=$work/a
 second=$work/second-clone
 build "$first" 022 UTC C.UTF-8
@@ -60,16 +58,15 @@ sleep 2
 build "$second" 077 Asia/Tokyo fr_FR.UTF-8 "" "$host"
 
 passed=0 failed=0
-for pattern in "${outputs[@]}"; do
-	a=$(cd "$first" && echo $pattern) b=$(cd "$second" && echo $pattern)
-	if [ ! -f "$first/$a" ] || [ ! -f "$second/$b" ]; then
-		echo "FAIL $pattern: not built"
+for a in "${outputs[@]}"; do
+	if [ ! -f "$first/$a" ] || [ ! -f "$second/$a" ]; then
+		echo "FAIL $a: not built"
 		failed=$((failed + 1))
-	elif cmp -s "$first/$a" "$second/$b"; then
+	elif cmp -s "$first/$a" "$second/$a"; then
 		echo "same $a $(sha256sum < "$first/$a" | cut -c1-16)"
 		passed=$((passed + 1))
 	else
-		echo "FAIL $a differs: diffoscope $first/$a $second/$b"
+		echo "FAIL $a differs: diffoscope $first/$a $second/$a"
 		failed=$((failed + 1))
 	fi
 done
@@ -78,9 +75,7 @@ done
 # zip's times go in steps of two.
 epoch=1234567890
 build "$work/epoch" 022 Asia/Tokyo C.UTF-8 "$epoch"
-files=()
-for pattern in "${outputs[@]}"; do files+=($(cd "$work/epoch" && echo $pattern)); done
-if (cd "$work/epoch" && python3 "$top/packaging/stamps.py" "$epoch" "${files[@]}"); then
+if (cd "$work/epoch" && python3 "$top/packaging/stamps.py" "$epoch" "${outputs[@]}"); then
 	echo "same time stamps: every one is SOURCE_DATE_EPOCH=$epoch"
 	passed=$((passed + 1))
 else
@@ -90,8 +85,7 @@ fi
 
 # The release, twice from one tag, in other folders, time zones and
 # umasks: the same SHA256SUMS.  Then the release refuses a tree whose
-# changelogs disagree, and a commit without its tag.
-version=$(sed -n 's/^project(in2cm VERSION \([0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")
+# changelog names a wrong weekday, and a commit without its tag.
 git clone -q --no-local "$top" "$work/tagged"
 git -C "$work/tagged" tag -f "v$version" > /dev/null
 git clone -q --no-local --branch "v$version" "$work/tagged" "$work/tagged-again" 2> /dev/null
@@ -117,10 +111,17 @@ refused() {
 		failed=$((failed + 1))
 	fi
 }
-(cd "$work/tagged" && sed -i '1s/^\* [A-Z][a-z][a-z] /* Thu /' packaging/rpm-changelog &&
+weekday=$(sed -n '1s/^\* \([A-Z][a-z][a-z]\) .*/\1/p' "$top/packaging/rpm-changelog")
+wrong=Mon
+[ "$weekday" != Mon ] || wrong=Tue
+if (cd "$work/tagged" && sed -i "1s/^\* $weekday /* $wrong /" packaging/rpm-changelog &&
 	git -c user.name=reproduce -c user.email=reproduce@in2cm.invalid commit -q -a -m "a wrong weekday" &&
-	git tag -f "v$version" > /dev/null)
-refused "changelogs that disagree" "is Wed"
+	git tag -f "v$version" > /dev/null); then
+	refused "a changelog with a wrong weekday" "rpm-changelog: \[$wrong .*\] is $weekday "
+else
+	echo "FAIL release: cannot make a commit whose rpm-changelog says $wrong for $weekday"
+	failed=$((failed + 1))
+fi
 (cd "$work/tagged" && git tag -d "v$version" > /dev/null)
 refused "a commit without its tag" "does not carry the tag"
 

@@ -9,18 +9,13 @@
 set -u
 kind=$1 build=$2 work=$3/package.$1 cmake=$4 built=$5 version=$6 check="package $1"
 . "$(dirname "$0")/helpers.sh"
+. "$(dirname "$0")/../packaging/artefacts.sh"
 rm -rf "$work" && mkdir -p "$work/root" || exit 1
 
 # This version's: a tree may still hold an older one.
-case $kind in
-deb) pattern=in2cm_${version}_*.deb ;;
-tgz) pattern=in2cm-$version-*.tar.gz ;;
-*) pattern=in2cm-$version-*."$kind" ;;
-esac
-set -- "$build"/$pattern
-[ -f "$1" ] || skip "no $pattern in $build: run the package step first"
-[ $# -eq 1 ] || fail "want one in2cm package in $build, found: $*"
-package=$1
+artefact=$(in2cm_artefact "$kind" "$version") || fail "no such kind"
+package=$build/$(basename "$artefact")
+[ -f "$package" ] || skip "no $package: run the package step first"
 echo "package: $package"
 
 # has PATH...: each file must be in the unpacked tree.

@@ -9,11 +9,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$top/build/signing}
-fail() { echo "FAIL signing: $*"; exit 1; }
-for tool in openssl:openssl osslsigncode:osslsigncode gpg:gpg wine:wine unzip:unzip; do
-	command -v "${tool%%:*}" > /dev/null 2>&1 ||
-		{ echo "SKIP: ${tool%%:*} is not installed (Debian package ${tool#*:})"; exit 77; }
-done
+check=signing
+. "$top/tests/helpers.sh"
+. "$top/packaging/artefacts.sh"
+need openssl openssl; need osslsigncode osslsigncode; need gpg gpg; need wine wine; need unzip unzip
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -46,13 +45,13 @@ verify src/build/windows/in2cm.exe || { cat verify.log; fail "in2cm.exe as built
 echo "ok: in2cm.exe signed as built, $(grep -c Passed cases.log) cases pass under wine"
 
 # The release, signed with both keys.
-version=$(sed -n 's/^project(in2cm VERSION \([0-9.]*\) .*/\1/p' src/CMakeLists.txt)
+version=$(in2cm_version src)
 git -C src tag "v$version"
 (cd src && packaging/release.sh "$work/dist") > release.log 2>&1 || { tail -n 20 release.log; fail "the release failed"; }
 dist=$work/dist
-mkdir zip && (cd zip && unzip -q "$dist/in2cm-$version-win64.zip")
+mkdir zip && (cd zip && unzip -q "$dist/$(basename "$(in2cm_artefact zip "$version")")")
 exe=$(find zip -name in2cm.exe)
-for file in "$exe" "$dist/in2cm-$version-x64.msi"; do
+for file in "$exe" "$dist/$(basename "$(in2cm_artefact msi "$version")")"; do
 	verify "$file" || { cat verify.log; fail "$file does not verify"; }
 	# A byte halfway through: code in the program, the cabinet in the MSI.
 	verify "$(flipped "$file" $(($(stat -c %s "$file") / 2)))" && fail "$file verifies with a byte flipped"

@@ -1,0 +1,28 @@
+# Sourced by the scripts that build, release or check the packages: what
+# each package is called, and how they are all built.
+
+# in2cm_version DIR: the project's version, from DIR/CMakeLists.txt.
+in2cm_version() { sed -n 's/^project(in2cm VERSION \([0-9.]*\) .*/\1/p' "$1/CMakeLists.txt"; }
+
+in2cm_kinds="deb rpm tgz zip msi"
+# in2cm_artefact KIND VERSION: where the presets write that package,
+# relative to the source folder (CPack.cmake and msi-target.cmake name them).
+in2cm_artefact() {
+	case $1 in
+	deb) echo "build/package/in2cm_$2_amd64.deb" ;;
+	rpm) echo "build/package/in2cm-$2-1.x86_64.rpm" ;;
+	tgz) echo "build/portable/in2cm-$2-linux-x86_64.tar.gz" ;;
+	zip) echo "build/windows/in2cm-$2-win64.zip" ;;
+	msi) echo "build/windows/in2cm-$2-x64.msi" ;;
+	*) return 1 ;;
+	esac
+}
+
+# in2cm_build_packages: every package, built without its tests, in the
+# source folder at hand.
+in2cm_build_packages() {
+	for preset in package portable windows; do
+		cmake --preset "$preset" -DBUILD_TESTING=OFF && cmake --build --preset "$preset" &&
+			cpack --preset "$preset" || return 1
+	done
+}
