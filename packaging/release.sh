@@ -6,7 +6,7 @@
 # With IN2CM_GPG_KEY (a key id or fingerprint in the keyring), SHA256SUMS
 # gets a detached signature, SHA256SUMS.asc; with IN2CM_SIGN_CERT and
 # IN2CM_SIGN_KEY (PEM files), in2cm.exe and the MSI are signed as they are
-# built.  Refuses, naming the mismatch, unless the tree is clean, HEAD
+# built; one of the two without the other is refused.  Refuses, naming the mismatch, unless the tree is clean, HEAD
 # carries the tag vVERSION, both changelogs' newest entries name VERSION
 # and one date, and the manual page's date and the copyright years agree
 # with it.  Every time stamp is the tagged commit's, so that the same tag
@@ -38,6 +38,8 @@ for file in LICENSE packaging/copyright; do
 done
 
 # The build runs in a clone: the keys' paths must hold from there.
+[ "${IN2CM_SIGN_CERT:+set}" = "${IN2CM_SIGN_KEY:+set}" ] ||
+	refuse "IN2CM_SIGN_CERT and IN2CM_SIGN_KEY go together: one is set, the other not"
 for var in IN2CM_SIGN_CERT IN2CM_SIGN_KEY; do
 	if [ -n "${!var:-}" ]; then
 		[ -f "${!var}" ] || refuse "$var names no file: ${!var}"
