@@ -1,5 +1,6 @@
-/* The floor: a static program that does nothing.  No program can start
- * faster than it on the same machine. */
+/* The floor: a static program that does nothing but return from main.  No
+ * program that starts through the C library can start faster than it on
+ * the same machine. */
 int main(void)
 {
 	return 0;
