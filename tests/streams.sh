@@ -122,7 +122,7 @@ rest_unread)
 	# The stop byte just before, at and just after each power of two from
 	# 4 KiB to 1 MiB, so that it falls at the end of, or past, the first
 	# buffer, whatever its size.
-	for size in 4096 65536 1048576; do
+	for size in 4096 8192 16384 32768 65536 131072 262144 524288 1048576; do
 		for at in $((size - 1)) $size $((size + 1)); do
 			head -c $((at - 2)) /dev/zero | tr '\0' ' ' > in
 			printf '42x tail\n' >> in
