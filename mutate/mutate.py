@@ -1,17 +1,35 @@
 """Mutation check of src/in2cm.cpp: makes every mutant of the program that
-one small change gives, builds each like the test build (warnings are not
-errors), and runs the checks that decide it, stopping at the first that
-fails.  Every mutant must be killed, or be listed in equivalent.txt with
-the reason why no input can tell it from the program.
+one small change gives, builds each and runs the checks that decide it,
+stopping at the first that fails.  Every mutant must be killed, or be
+listed in equivalent.txt with the reason why no input can tell it from the
+program.
+
+The changes: each relational operator replaced by the others, && and ||
+swapped, each ! and unary minus removed, each integer and character
+constant moved by one and set to 0, each arithmetic and shift operator
+swapped, each statement that calls the C library deleted and each such
+call in a condition made 0, each condition of if, while and for forced
+true and false, and the arms of each ?: swapped.  Comments, strings and
+directives are left alone, but for the bodies of #define.
+
+A Linux mutant is built like the test build, without warnings as errors
+and with UndefinedBehaviorSanitizer, and decided by in2cm-verify --streams
+3 --bytes 1, the model tests, the case table, the stream tests and the
+refused i386 builds, in that order.  A mutant in the Windows branch is
+built with MinGW-w64 and decided by the stream tests and the case table
+under wine.  A mutant that does not build counts as killed.
 
     python3 mutate/mutate.py [--jobs N] [--list] [--only TEXT]
 
 --jobs N (default: one a processor) decides N mutants at a time, in N
 trees under build/mutate for the Linux mutants and then N for the Windows
-ones (as many as there are mutants, where that is fewer).  --list prints the mutants and builds nothing; --only
-keeps those whose line or change contains TEXT.  Exits 0 when no mutant
-survived, 1 otherwise, 2 when the tool itself cannot run.  See HACKING.md
-for how to judge a survivor.
+ones (as many as there are mutants, where that is fewer).  --list prints
+the mutants and builds nothing; --only keeps those whose line or change
+contains TEXT.  It prints "N mutants, K killed, E equivalent, S survived"
+and each survivor in full.  Exits 0 when every mutant is killed or listed,
+1 when one survives, when a listed mutant is killed or when the list names
+a mutant that no longer exists, 2 when the tool itself cannot decide.  See
+HACKING.md for how to judge a survivor.
 """
 import argparse
 import concurrent.futures

@@ -13,7 +13,7 @@
 // The printed digits are those of the product rounded to double precision,
 // then to single.  Where the compiler keeps doubles in wider registers (the
 // x87 unit of 32-bit x86), it may skip the rounding to double, and other
-// digits are printed (HACKING.md has the figures), so such builds are
+// digits are printed (docs/x87.md has the figures), so such builds are
 // refused.  Should <cfloat> lack FLT_EVAL_METHOD, as MSVC's may, its x87
 // code is what /arch:IA32 asks for.
 #if defined(FLT_EVAL_METHOD)
