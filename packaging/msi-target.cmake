@@ -1,5 +1,6 @@
-# The Windows installer, in2cm-VERSION-x64.msi, made with wixl from the very
-# files that the tests run and the zip holds; see build-msi.cmake.
+# The Windows installer, made with wixl from the very files that the tests
+# run and the zip holds; see build-msi.cmake.
+set(IN2CM_MSI "${CMAKE_BINARY_DIR}/in2cm-${PROJECT_VERSION}-x64.msi")
 find_program(IN2CM_WIXL wixl)
 find_program(IN2CM_MSIBUILD msibuild)
 find_file(IN2CM_LIBFAKETIME libfaketime.so.1
@@ -10,7 +11,6 @@ if(NOT IN2CM_WIXL OR NOT IN2CM_MSIBUILD OR NOT IN2CM_LIBFAKETIME)
     "(Debian packages wixl, msitools and faketime): no installer is made")
   return()
 endif()
-set(IN2CM_MSI "${CMAKE_BINARY_DIR}/in2cm-${PROJECT_VERSION}-x64.msi")
 set(IN2CM_MSI_ARGS
   "-DEXE=$<TARGET_FILE:in2cm>"
   "-DREADME=${CMAKE_CURRENT_BINARY_DIR}/crlf/README.md"
