@@ -57,6 +57,19 @@ stdout_closed)
 	echo 10 | "$@" >&- 2> err; status=$?
 	expect 1 - "in2cm: write error: Bad file descriptor
 " ;;
+stdout_records)
+	# Output that keeps each write a record: the prompt and the result
+	# line go out in one write, but for a diagnostic, before which the
+	# prompt is flushed.
+	while IFS='|' read -r input records; do
+		python3 "$tests/records.py" "$input" "$@" > got || fail "records.py failed"
+		printf "$records" > want
+		cmp -s want got || fail "with [$input] the records are [$(cat got)], want [$(cat want)]"
+	done <<-'TABLE'
+	10\n|b'Input inches: 10 inches =25.40 centimetre'\n0\n
+	abc|b'Input inches: '\nb'0 inches =0.00 centimetre'\n1\n
+	TABLE
+	;;
 stdout_gone)
 	# The reader of the pipe has gone before the program writes.  On Linux
 	# SIGPIPE ends it, as it ends every tool; ignored, it is a write error.
