@@ -9,6 +9,7 @@
 #include "check.h"
 #include "harness.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		return 0;
 	Feed feed;
 	feed.chunk = data[0] & 0x7f;
-	feed.fails = (data[0] & 0x80) != 0;
+	feed.read_error = (data[0] & 0x80) != 0 ? EIO : 0;
 	Outcome run;
 	run_in2cm(data + 1, size - 1, run, feed);
 	std::string report = check_run(data + 1, size - 1, run, feed);

@@ -30,7 +30,7 @@ std::string quoted(const char *data, std::size_t size)
 }
 
 // The one line that standard error must hold after such a reading.
-std::string diagnostic(model::Read kind)
+std::string diagnostic(model::Read kind, int read_error)
 {
 	const char *range = "the range is -2147483648 to 2147483647";
 	switch (kind) {
@@ -43,7 +43,7 @@ std::string diagnostic(model::Read kind)
 	case model::Read::too_small:
 		return std::string("in2cm: number too small: ") + range + "\n";
 	case model::Read::read_error:
-		return std::string("in2cm: cannot read standard input: ") + std::strerror(EIO) + "\n";
+		return std::string("in2cm: cannot read standard input: ") + std::strerror(read_error) + "\n";
 	}
 	return "?";
 }
@@ -52,14 +52,14 @@ std::string diagnostic(model::Read kind)
 
 std::string check_run(const unsigned char *input, std::size_t size, const Outcome &run, Feed feed)
 {
-	model::Reading reading = model::read(input, size, feed.fails);
+	model::Reading reading = model::read(input, size, feed.read_error != 0);
 	char want[128];
 	std::size_t want_size = sizeof prompt - 1;
 	std::memcpy(want, prompt, want_size);
 	want_size += model::result_line(reading.inches, want + want_size);
 	int want_status = reading.kind == model::Read::number ? 0 : 1;
 
-	std::string want_err = diagnostic(reading.kind);
+	std::string want_err = diagnostic(reading.kind, feed.read_error);
 	bool err_ok = run.err_size == want_err.size() && std::memcmp(run.err, want_err.data(), want_err.size()) == 0;
 	// In one file the diagnostic follows the prompt, on a line of its own.
 	const std::size_t p = sizeof prompt - 1, e = want_err.size();
@@ -77,8 +77,8 @@ std::string check_run(const unsigned char *input, std::size_t size, const Outcom
 		report += "... (" + std::to_string(size) + " bytes)";
 	if (feed.chunk != 0)
 		report += ", " + std::to_string(feed.chunk) + " bytes a read";
-	if (feed.fails)
-		report += ", then a read error";
+	if (feed.read_error != 0)
+		report += std::string(", then a read error (") + std::strerror(feed.read_error) + ")";
 	report += ":\n  stdout " + quoted(run.out, run.out_size) + (run.overflow ? " (overflowed)" : "") +
 	          "\n  want   " + quoted(want, want_size) +
 	          "\n  status " + std::to_string(run.status) + ", want " + std::to_string(want_status) +

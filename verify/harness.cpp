@@ -25,8 +25,8 @@ ssize_t source_read(void *cookie, char *buf, std::size_t n)
 	if (n > s->largest_read)
 		s->largest_read = n;
 	std::size_t left = s->size - s->pos;
-	if (left == 0 && s->feed.fails) {
-		errno = EIO;
+	if (left == 0 && s->feed.read_error != 0) {
+		errno = s->feed.read_error;
 		return -1;
 	}
 	if (s->feed.chunk != 0 && n > s->feed.chunk)

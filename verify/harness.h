@@ -20,13 +20,14 @@ struct Outcome {
 };
 
 // How standard input hands over the bytes: at most `chunk` bytes a read (0:
-// as many as the C library asks for) and, with `fails`, a read error (EIO)
-// where the bytes end instead of their end; with `terminal`, standard input
+// as many as the C library asks for) and, with a `read_error` other than 0,
+// a read that fails with that errno where the bytes end instead of their
+// end; with `terminal`, standard input
 // is a terminal as far as the program can tell; with `first_write_fails`,
 // the first write to standard output fails (EIO) and the later ones do not.
 struct Feed {
 	std::size_t chunk = 0;
-	bool fails = false;
+	int read_error = 0;
 	bool terminal = false;
 	bool first_write_fails = false;
 };

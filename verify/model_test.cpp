@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -152,10 +155,10 @@ TEST(Check, PassesTheRealProgramFedInPieces)
 	const std::size_t chunks[] = {0, 1, 3, 4096};
 	for (const std::string &input : inputs)
 		for (std::size_t chunk : chunks)
-			for (bool fails : {false, true}) {
+			for (int read_error : {0, EIO}) {
 				Feed feed;
 				feed.chunk = chunk;
-				feed.fails = fails;
+				feed.read_error = read_error;
 				Outcome run;
 				run_in2cm(bytes(input), input.size(), run, feed);
 				EXPECT_EQ(check_run(bytes(input), input.size(), run, feed), "");
@@ -167,12 +170,38 @@ TEST(Check, PassesTheRealProgramFedInPieces)
 TEST(Check, ReadErrorAfterDigitsKeepsThem)
 {
 	Feed feed;
-	feed.fails = true;
+	feed.read_error = EIO;
 	Outcome run;
 	run_in2cm(bytes("12"), 2, run, feed);
 	EXPECT_EQ(std::string(run.out, run.out_size), "Input inches: 12 inches =30.48 centimetre");
 	EXPECT_EQ(std::string(run.err, run.err_size), "in2cm: cannot read standard input: Input/output error\n");
 	EXPECT_EQ(run.status, 1);
+}
+
+// Whatever errno a read fails with, a FUSE file system's EPERM, an EBADF
+// from an interposed read while descriptor 0 is open, it is a read error
+// with that reason, after the prompt and before the result line.
+TEST(Check, ReadErrorOfAnyErrno)
+{
+	// Descriptor 0 open, as a closed one would make EBADF a closed input.
+	if (fcntl(STDIN_FILENO, F_GETFD) == -1) {
+		ASSERT_EQ(open("/dev/null", O_RDONLY), STDIN_FILENO);
+	}
+	for (int error : {EPERM, EBADF, EIO, EINTR, EAGAIN, ENOMEM}) {
+		const std::string reason = std::string("in2cm: cannot read standard input: ") + std::strerror(error) + "\n";
+		for (const std::string &input : {std::string("12"), std::string()}) {
+			const std::string result = input.empty() ? "0 inches =0.00 centimetre" : "12 inches =30.48 centimetre";
+			Feed feed;
+			feed.read_error = error;
+			Outcome run;
+			run_in2cm(bytes(input), input.size(), run, feed);
+			EXPECT_EQ(std::string(run.out, run.out_size), "Input inches: " + result) << error;
+			EXPECT_EQ(std::string(run.err, run.err_size), reason) << error;
+			EXPECT_EQ(std::string(run.both, run.both_size), "Input inches: " + reason + result) << error;
+			EXPECT_EQ(run.status, 1) << error;
+			EXPECT_EQ(check_run(bytes(input), input.size(), run, feed), "") << error;
+		}
+	}
 }
 
 // Both streams in one file: on every path that writes a diagnostic, it
@@ -181,22 +210,22 @@ TEST(Check, DiagnosticFollowsThePromptInOneFile)
 {
 	struct {
 		std::string input;
-		bool fails;
+		int read_error;
 		std::string both;
 	} cases[] = {
-		{"abc", false, "Input inches: in2cm: no number was read\n0 inches =0.00 centimetre"},
-		{"2147483648", false,
+		{"abc", 0, "Input inches: in2cm: no number was read\n0 inches =0.00 centimetre"},
+		{"2147483648", 0,
 		 "Input inches: in2cm: number too large: the range is -2147483648 to 2147483647\n"
 		 "2147483647 inches =5454608384.00 centimetre"},
-		{"-2147483649", false,
+		{"-2147483649", 0,
 		 "Input inches: in2cm: number too small: the range is -2147483648 to 2147483647\n"
 		 "-2147483648 inches =-5454608384.00 centimetre"},
-		{"12", true,
+		{"12", EIO,
 		 "Input inches: in2cm: cannot read standard input: Input/output error\n12 inches =30.48 centimetre"},
 	};
 	for (const auto &c : cases) {
 		Feed feed;
-		feed.fails = c.fails;
+		feed.read_error = c.read_error;
 		Outcome run;
 		run_in2cm(bytes(c.input), c.input.size(), run, feed);
 		EXPECT_EQ(std::string(run.both, run.both_size), c.both);
@@ -286,7 +315,7 @@ TEST(Check, WantsTheDiagnosticOfWhatWentWrong)
 		EXPECT_NE(check_run(bytes(small), small.size(), fake(out, 1, err, 12)), "") << err;
 
 	Feed fails;
-	fails.fails = true;
+	fails.read_error = EIO;
 	const std::string none = "Input inches: 0 inches =0.00 centimetre";
 	EXPECT_NE(check_run(bytes(""), 0, fake(none, 1, "in2cm: no number was read\n", 0), fails), "");
 }

@@ -238,10 +238,10 @@ void check_stream(std::uint64_t i, const Options &o, Stats &s)
 	unsigned char input[16];
 	std::size_t size = stream(i, o, input);
 	for (std::size_t chunk : {0, 1})
-		for (bool fails : {false, true}) {
+		for (int read_error : {0, EIO}) {
 			Feed feed;
 			feed.chunk = chunk;
-			feed.fails = fails;
+			feed.read_error = read_error;
 			check(input, size, feed, s);
 		}
 }
