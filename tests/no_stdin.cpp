@@ -1,20 +1,23 @@
 // Starts a program with no standard input handle at all, as a Windows parent
 // may, with standard output and standard error its own; exits with the
-// program's status.  Usage: no_stdin PROGRAM
+// program's status.  A parent may say "no handle" either way: NULL, or
+// INVALID_HANDLE_VALUE (which wine 8 hands the child as NULL, so only a
+// real Windows tells the two apart).  Usage: no_stdin PROGRAM null|invalid
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
-	if (argc != 2) {
-		std::fprintf(stderr, "usage: no_stdin PROGRAM\n");
+	if (argc != 3 || (std::strcmp(argv[2], "null") != 0 && std::strcmp(argv[2], "invalid") != 0)) {
+		std::fprintf(stderr, "usage: no_stdin PROGRAM null|invalid\n");
 		return 2;
 	}
 	STARTUPINFOA start{};
 	start.cb = sizeof start;
 	start.dwFlags = STARTF_USESTDHANDLES;
-	start.hStdInput = nullptr;
+	start.hStdInput = std::strcmp(argv[2], "null") == 0 ? nullptr : INVALID_HANDLE_VALUE;
 	start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
 	start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 	PROCESS_INFORMATION process{};

@@ -35,14 +35,18 @@ stdin_directory)
 " ;;
 stdin_closed)
 	# Windows' way of starting a program without standard input is no
-	# handle at all.
+	# handle at all, given as NULL or as INVALID_HANDLE_VALUE.
 	if [ -n "${IN2CM_NO_STDIN:-}" ]; then
-		$IN2CM_EMULATOR "$IN2CM_NO_STDIN" "$program" > out 2> err; status=$?
+		for handle in null invalid; do
+			$IN2CM_EMULATOR "$IN2CM_NO_STDIN" "$program" $handle > out 2> err; status=$?
+			expect 1 "$result_0" "in2cm: no number was read
+"
+		done
 	else
 		"$@" <&- > out 2> err; status=$?
-	fi
-	expect 1 "$result_0" "in2cm: no number was read
-" ;;
+		expect 1 "$result_0" "in2cm: no number was read
+"
+	fi ;;
 stdin_write_only)
 	# Open, but not for reading: a read that fails, not input that ended.
 	"$@" 0> written > out 2> err; status=$?
