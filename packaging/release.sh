@@ -74,6 +74,14 @@ else
 	echo "release: IN2CM_GPG_KEY is not set: SHA256SUMS is not signed"
 fi
 [ -n "${IN2CM_SIGN_CERT:-}" ] || echo "release: IN2CM_SIGN_CERT is not set: in2cm.exe and the MSI are not signed"
+# The folder holds each artefact and the source, and SHA256SUMS names every
+# file in it but itself and its signature.
+want=$({ for kind in $in2cm_kinds; do basename "$(in2cm_artefact "$kind" "$version")"; done
+	echo "in2cm-$version.tar.gz"; } | sort)
+listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dist/SHA256SUMS" | sort)
+present=$(cd "$dist" && ls -A | grep -vxE 'SHA256SUMS(\.asc)?' | sort)
+[ "$present" = "$want" ] || refuse "$dist holds [$(echo $present)], want [$(echo $want)]"
+[ "$listed" = "$want" ] || refuse "SHA256SUMS lists [$(echo $listed)], want [$(echo $want)]"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || refuse "the checksums do not match"
 ls -l "$dist"
 echo "release: $tag in $dist"

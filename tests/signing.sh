@@ -1,9 +1,11 @@
 #!/bin/bash
 # Signing, with throwaway keys that it makes itself: a code-signing
-# certificate for in2cm.exe and the MSI, and an OpenPGP key for SHA256SUMS.
-# Builds the Windows program signed and runs the case table on it under
-# wine, releases a tagged throwaway clone with both keys, verifies every
-# signature, and wants each check to fail once a byte is flipped.
+# certificate for in2cm.exe and the MSI, and an OpenPGP key for SHA256SUMS
+# in a keyring whose default key is another.  Builds the Windows program
+# signed and runs the case table on it under wine, wants the same bytes
+# when it is signed again, releases a tagged throwaway clone with both
+# keys, verifies every signature, its SHA-256 digest and the key that made
+# it, and wants each check to fail once a byte is flipped.
 #   tests/signing.sh [WORK_DIR]        (default build/signing)
 # Exits 0 on pass, 1 on failure, 77 when a tool is missing.
 set -euo pipefail
@@ -19,15 +21,28 @@ cd "$work"
 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 3650 -subj "/CN=in2cm test signer" \
 	-addext extendedKeyUsage=codeSigning -addext keyUsage=digitalSignature 2> openssl.log || fail "openssl req failed"
-export GNUPGHOME=$work/gnupg
-mkdir -m 700 "$GNUPGHOME"
-gpg --batch --passphrase '' --quick-gen-key 'in2cm test signer <signer@in2cm.invalid>' default default never > gpg.log 2>&1 ||
-	fail "gpg --quick-gen-key failed"
-fingerprint=$(gpg --list-keys --with-colons | awk -F: '/^fpr/ { print $10; exit }')
+# gpg-agent's socket lives in GNUPGHOME, whose path must be short enough
+# for a socket's name (108 bytes), however deep the work folder is.
+GNUPGHOME=$(mktemp -d /tmp/in2cm-gnupg.XXXXXX)
+export GNUPGHOME
+trap 'gpgconf --kill gpg-agent 2> /dev/null; rm -rf "$GNUPGHOME"' EXIT
+# The first key is gpg's default: the release must sign with the one it
+# is given, the second.
+for who in 'another signer <another@in2cm.invalid>' 'in2cm test signer <signer@in2cm.invalid>'; do
+	gpg --batch --passphrase '' --quick-gen-key "$who" default default never >> gpg.log 2>&1 ||
+		{ cat gpg.log; fail "gpg --quick-gen-key failed"; }
+done
+# Each key's own fingerprint, not its subkeys'.
+fingerprint=$(gpg --list-keys --with-colons | awk -F: '/^pub/ { key++ } /^fpr/ && key == 2 { print $10; exit }')
 export IN2CM_SIGN_CERT=$work/cert.pem IN2CM_SIGN_KEY=$work/key.pem IN2CM_GPG_KEY=$fingerprint
 
-# verify FILE: osslsigncode takes the signature of an .exe or an .msi.
-verify() { osslsigncode verify -CAfile "$work/cert.pem" -in "$1" > verify.log 2>&1; }
+# verify FILE: osslsigncode takes the signature of an .exe or an .msi,
+# which must be SHA-256's: Windows refuses SHA-1 Authenticode.
+verify() {
+	osslsigncode verify -CAfile "$work/cert.pem" -in "$1" > verify.log 2>&1 || return 1
+	digests=$(sed -n 's/^Message digest algorithm *: *//p' verify.log | sort -u)
+	[ "$digests" = SHA256 ] || fail "$1 is signed with the digest [$digests], want SHA256"
+}
 # flipped FILE OFFSET: a copy with one byte changed.
 flipped() {
 	cp "$1" "$1.flipped"
@@ -43,6 +58,18 @@ git clone -q --no-local "$top" src
 	{ tail -n 30 "$work"/*.log; fail "the signed build or its case table failed"; }
 verify src/build/windows/in2cm.exe || { cat verify.log; fail "in2cm.exe as built is not signed by the test key"; }
 echo "ok: in2cm.exe signed as built, $(grep -c Passed cases.log) cases pass under wine"
+# Signed again from the unsigned file, it is the same file: the signing
+# time is the build's, not the clock's.
+osslsigncode remove-signature -in src/build/windows/in2cm.exe -out unsigned.exe > /dev/null ||
+	fail "cannot take the signature off in2cm.exe"
+epoch=$(git -C src log -1 --format=%ct)
+for again in again1.exe again2.exe; do
+	cp unsigned.exe "$again"
+	cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCERT="$IN2CM_SIGN_CERT" -DKEY="$IN2CM_SIGN_KEY" \
+		-DEPOCH="$epoch" -DFILE="$again" -P "$top/packaging/sign.cmake" || fail "sign.cmake failed"
+	cmp -s "$again" src/build/windows/in2cm.exe || fail "in2cm.exe signed again differs from the signed build"
+done
+echo "ok: in2cm.exe signed twice more gives the same bytes"
 
 # The release, signed with both keys.
 version=$(in2cm_version src)
@@ -57,8 +84,11 @@ for file in "$exe" "$dist/$(basename "$(in2cm_artefact msi "$version")")"; do
 	verify "$(flipped "$file" $(($(stat -c %s "$file") / 2)))" && fail "$file verifies with a byte flipped"
 	echo "ok: $(basename "$file") verifies, and fails with a byte flipped"
 done
-gpg --batch --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2> gpg.log || { cat gpg.log; fail "SHA256SUMS.asc does not verify"; }
+gpg --batch --status-fd 1 --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" > status.log 2> gpg.log ||
+	{ cat gpg.log; fail "SHA256SUMS.asc does not verify"; }
+grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" status.log ||
+	fail "SHA256SUMS.asc is not made by $fingerprint: $(grep VALIDSIG status.log)"
 gpg --batch --verify "$dist/SHA256SUMS.asc" "$(flipped "$dist/SHA256SUMS" 10)" 2> /dev/null &&
 	fail "SHA256SUMS verifies with a byte flipped"
-echo "ok: SHA256SUMS.asc verifies, and fails with a byte flipped"
-echo "signing: 4 passed, 0 failed"
+echo "ok: SHA256SUMS.asc verifies, made by the key named, and fails with a byte flipped"
+echo "signing: 5 passed, 0 failed"
