@@ -31,14 +31,20 @@ entry='C:\Program Files\in2cm\'
 
 # The tables, read back.
 table() { msiinfo export "$msi" "$1" | tr -d '\r'; }
+# Per machine: ALLUSERS is 1, and the summary's word count does not say
+# "elevation not required" (8), which wine ignores both.
 for row in 'ProductName	in2cm' "ProductVersion	$version" 'Manufacturer	The in2cm authors' \
-	"UpgradeCode	{$upgrade_code}"; do
+	"UpgradeCode	{$upgrade_code}" 'ALLUSERS	1'; do
 	table Property | grep -qxF "$row" || fail "the Property table has no row [$row]"
 done
+words=$(msiinfo suminfo "$msi" | sed -n 's/^Source: \([0-9]*\) .*/\1/p')
+[ -n "$words" ] && [ $((words & 8)) -eq 0 ] || fail "the summary's word count is [$words]: not per machine"
+# A newer version installed refuses an older one.
+table LaunchCondition | grep -qx 'NOT WIX_DOWNGRADE_DETECTED	.*' || fail "no launch condition refuses a downgrade"
 table Environment | grep -qxF 'PATH	=-*PATH	[~];[INSTALLDIR]	Program' || fail "no PATH row in the Environment table"
 files=$(table File | sed -n '4,$p' | cut -f 3 | sort | tr '\n' ' ')
 [ "$files" = "LICENSE README.md in2cm.exe " ] || fail "the File table holds [$files]"
-echo "ok: Property, Environment and File tables"
+echo "ok: Property, LaunchCondition, Environment and File tables, and the summary"
 
 # installed VERSION: the files, one PATH entry, one product in "Apps and
 # features", of that version.
@@ -88,5 +94,8 @@ installed 1.0.0
 $wine msiexec /i "$msi" /qn > /dev/null 2>&1 || fail "msiexec /i $msi over 1.0.0 failed"
 installed "$version"
 cmp -s "$folder/in2cm.exe" "$program" || fail "the upgrade left another in2cm.exe"
+# And the older one, over it, is refused and changes nothing.
+$wine msiexec /i "$work/older.msi" /qn > /dev/null 2>&1 && fail "msiexec /i older.msi over $version succeeded"
+installed "$version"
 $wine msiexec /x "$msi" /qn > /dev/null 2>&1 || fail "msiexec /x after the upgrade failed"
 removed
