@@ -42,6 +42,9 @@ stdin_closed)
 			expect 1 "$result_0" "in2cm: no number was read
 "
 		done
+		$IN2CM_EMULATOR "$IN2CM_INVALID_STDIN" > out 2> err; status=$?
+		expect 1 "$result_0" "in2cm: no number was read
+"
 	else
 		"$@" <&- > out 2> err; status=$?
 		expect 1 "$result_0" "in2cm: no number was read
