@@ -7,7 +7,9 @@
 # SOURCE_DATE_EPOCH to a time unlike the commit's, and every time stamp in
 # its packages must be that time.
 # packaging/release.sh runs twice on a tag it makes in a throwaway clone,
-# and must write the same SHA256SUMS, and refuse what it must refuse.
+# and must write the same SHA256SUMS, and refuse what it must refuse; the
+# release's source tarball must hold every file of the tag and, unpacked
+# outside git, pass its tests and build the release's packages again.
 # Then Debian's reprotest builds them twice more, varying the clock too
 # (with faketime), and what else it can vary here.
 #   packaging/reproduce.sh [WORK_DIR]        (default build/reproduce)
@@ -99,6 +101,39 @@ else
 	echo "FAIL release: the two releases of v$version differ, or one failed"
 	failed=$((failed + 1))
 fi
+
+# The source tarball, as make distcheck would try it: it holds every file
+# of the tag, and unpacked where no git repository is, it passes its tests
+# and builds the very packages of the release.
+tarball=$work/dist-a/in2cm-$version.tar.gz
+tagged_files=$(git -C "$work/tagged" ls-tree -r --name-only "v$version" | sort)
+archived=$(tar tzf "$tarball" 2> /dev/null | sed -n "s|^in2cm-$version/\(.*[^/]\)\$|\1|p" | sort)
+outside=$(mktemp -d)
+if [ "$archived" != "$tagged_files" ]; then
+	echo "FAIL source tarball: it lacks [$(comm -23 <(echo "$tagged_files") <(echo "$archived") | tr '\n' ' ')]," \
+		"and holds what the tag does not [$(comm -13 <(echo "$tagged_files") <(echo "$archived") | tr '\n' ' ')]"
+	failed=$((failed + 1))
+elif ! (tar xzf "$tarball" -C "$outside" && cd "$outside/in2cm-$version" &&
+	env -u SOURCE_DATE_EPOCH GIT_CEILING_DIRECTORIES="$outside" sh -c \
+		"cmake --workflow --preset test && $commands") > "$work/tarball.log" 2>&1; then
+	tail -n 30 "$work/tarball.log"
+	echo "FAIL source tarball: its tests or its packages failed outside git (see $work/tarball.log)"
+	failed=$((failed + 1))
+else
+	differ=""
+	for kind in $in2cm_kinds; do
+		artefact=$(in2cm_artefact "$kind" "$version")
+		cmp -s "$outside/in2cm-$version/$artefact" "$work/dist-a/$(basename "$artefact")" || differ="$differ $artefact"
+	done
+	if [ -z "$differ" ]; then
+		echo "same packages from the source tarball, outside git, after its tests passed: $(echo "$archived" | wc -l) files"
+		passed=$((passed + 1))
+	else
+		echo "FAIL source tarball: built outside git,$differ differ from the release's"
+		failed=$((failed + 1))
+	fi
+fi
+rm -rf "$outside"
 refused() {
 	if (cd "$work/tagged" && packaging/release.sh "$work/dist-refused") > "$work/refused.log" 2>&1; then
 		echo "FAIL release: it did not refuse $1"
