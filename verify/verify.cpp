@@ -117,6 +117,7 @@ struct Stats {
 	std::uint64_t halfway[bands];
 	std::int64_t largest[bands];       // |printed - exact|, in hundredths
 	std::int32_t largest_at[bands];
+	std::uint64_t streams[2][9];       // streams run, of symbols and of bytes, by length
 	int reports;
 	char report[kept_reports][1024];
 };
@@ -213,8 +214,9 @@ std::uint64_t stream_total(const Options &o)
 	return total;
 }
 
-// Writes stream number i into out and returns its length.
-std::size_t stream(std::uint64_t i, const Options &o, unsigned char *out)
+// Writes stream number i into out and returns its length; bytes says
+// whether it is one of arbitrary bytes, not of the alphabet's symbols.
+std::size_t stream(std::uint64_t i, const Options &o, unsigned char *out, bool &bytes)
 {
 	std::uint64_t base = letters;
 	int length = 0;
@@ -230,13 +232,16 @@ std::size_t stream(std::uint64_t i, const Options &o, unsigned char *out)
 	}
 	for (int k = length - 1; k >= 0; k--, i /= base)
 		out[k] = base == 256 ? static_cast<unsigned char>(i % base) : alphabet[i % base];
+	bytes = base == 256;
 	return static_cast<std::size_t>(length);
 }
 
 void check_stream(std::uint64_t i, const Options &o, Stats &s)
 {
 	unsigned char input[16];
-	std::size_t size = stream(i, o, input);
+	bool bytes = false;
+	std::size_t size = stream(i, o, input, bytes);
+	s.streams[bytes][size]++;
 	for (std::size_t chunk : {0, 1})
 		for (int read_error : {0, EIO}) {
 			Feed feed;
@@ -378,6 +383,9 @@ std::uint64_t report(const Options &o, const Stats *stats, double seconds)
 			sum.count[b] += s.count[b];
 			sum.halfway[b] += s.halfway[b];
 		}
+		for (int kind = 0; kind < 2; kind++)
+			for (int length = 0; length < 9; length++)
+				sum.streams[kind][length] += s.streams[kind][length];
 		for (int r = 0; r < s.reports; r++)
 			std::printf("mismatch: %s\n", s.report[r]);
 	}
@@ -396,6 +404,15 @@ std::uint64_t report(const Options &o, const Stats *stats, double seconds)
 			            static_cast<long long>(sum.largest[b] % 100), sum.largest_at[b]);
 		}
 		std::printf("\n");
+	} else {
+		// What was run, by kind and length, so that a test can tell a stream
+		// run in another's place, which the total alone would not show.
+		for (int kind = 0; kind < 2; kind++) {
+			std::printf("%s streams by length:", kind == 0 ? "symbol" : "byte");
+			for (int length = kind; length <= (kind == 0 ? o.symbols : o.bytes); length++)
+				std::printf(" %llu", static_cast<unsigned long long>(sum.streams[kind][length]));
+			std::printf("\n");
+		}
 	}
 	std::printf("%llu checked, %llu mismatches\n", static_cast<unsigned long long>(sum.checked),
 	            static_cast<unsigned long long>(sum.mismatches));
