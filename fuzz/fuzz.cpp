@@ -15,8 +15,25 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+// The longest input run, said at exit, so that a test can tell that inputs
+// past the program's 64 KiB input buffer were fuzzed.
+std::size_t longest = 0;
+
+void say_longest()
+{
+	std::fprintf(stderr, "in2cm-fuzz: the longest input was %zu bytes\n", longest);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+	static const bool registered = std::atexit(say_longest) == 0;
+	(void)registered;
+	if (size > longest)
+		longest = size;
 	if (size == 0)
 		return 0;
 	Feed feed;
