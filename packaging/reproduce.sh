@@ -33,14 +33,22 @@ commands=". ./packaging/artefacts.sh && in2cm_build_packages"
 
 # build DIR UMASK TZ LANG [EPOCH [HOST]]: EPOCH "" leaves SOURCE_DATE_EPOCH
 # unset; HOST is the host name the build sees.
+# The build first says what it sees, which must be what was asked for: a
+# locale that is not installed, say, would leave it in C's with no more
+# than a warning in its log.
+probe='echo "build sees: umask $(umask), zone $(date +%Z), host $(hostname), locale $LC_ALL$(locale 2>&1 > /dev/null | head -n 1)"'
 build() {
 	local dir=$1 epoch=${5:-} host=${6:-}
-	local run=(env -u SOURCE_DATE_EPOCH ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$commands")
+	local run=(env -u SOURCE_DATE_EPOCH ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$probe && $commands")
 	[ -z "$host" ] || run=(unshare --uts sh -c 'hostname "$0" && exec "$@"' "$host" "${run[@]}")
 	(umask "$2" && git clone -q --no-local "$top" "$dir")
 	echo "reproduce: building every package in $dir (umask $2, TZ=$3, LC_ALL=$4${epoch:+, SOURCE_DATE_EPOCH=$epoch}${host:+, host $host})"
 	(cd "$dir" && umask "$2" && "${run[@]}") > "$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "reproduce: building failed"; exit 1; }
+	local want seen
+	want="build sees: umask $(printf '%04o' "0$2"), zone $(TZ=$3 date +%Z), host ${host:-$(hostname)}, locale $4"
+	seen=$(grep -m 1 '^build sees: ' "$dir.log")
+	[ "$seen" = "$want" ] || { echo "FAIL reproduce: [$seen], want [$want]"; exit 1; }
 }
 
 # Another host name needs a UTS namespace, which needs root.
