@@ -17,7 +17,17 @@ and with UndefinedBehaviorSanitizer, and decided by in2cm-verify --streams
 3 --bytes 1, the model tests, the case table, the stream tests and the
 refused i386 builds, in that order.  A mutant in the Windows branch is
 built with MinGW-w64 and decided by the stream tests and the case table
-under wine.  A mutant that does not build counts as killed.
+under wine.
+
+Verdicts.  Every tree first runs every check on the unmutated program; if
+one fails there, nothing it says of a mutant could be trusted, and the
+tool stops with status 2.  A mutant is killed when a check fails on it or
+it does not build; a check that runs out of time on it is a kill too, as
+the unmutated program passed it in time, and is counted apart.  A check
+that could not run (a fixture's set-up failed, a test could not start) is
+an error, not a kill.  A Windows tree's wine server, and all it started,
+is ended after every check, so that no check meets what an earlier one
+left.
 
     python3 mutate/mutate.py [--jobs N] [--list] [--only TEXT]
 
@@ -25,11 +35,21 @@ under wine.  A mutant that does not build counts as killed.
 trees under build/mutate for the Linux mutants and then N for the Windows
 ones (as many as there are mutants, where that is fewer).  --list prints
 the mutants and builds nothing; --only keeps those whose line or change
-contains TEXT.  It prints "N mutants, K killed, E equivalent, S survived"
-and each survivor in full.  Exits 0 when every mutant is killed or listed,
-1 when one survives, when a listed mutant is killed or when the list names
-a mutant that no longer exists, 2 when the tool itself cannot decide.  See
-HACKING.md for how to judge a survivor.
+contains TEXT, and leaves out the self-test.
+
+The self-test shows that a verdict can go either way.  In the same trees,
+after the mutants: a no-op put into each platform's branch (a negation
+whose value is thrown away) and called from main must leave each of its
+mutants alive, and a mutant that one stream test alone kills must survive
+once that test is taken out of the tree.
+
+It prints "N mutants, K killed (T timed out), E equivalent, S survived, X
+errors", each survivor in full, and what the self-test found.  Exits 0
+when every mutant is killed or listed and the self-test holds, 1 when one
+survives, when a listed mutant is killed, when the list names a mutant
+that no longer exists or when the self-test fails, 2 when the tool cannot
+decide (an error, a baseline that fails).  See HACKING.md for how to judge
+a survivor.
 """
 import argparse
 import concurrent.futures
@@ -299,26 +319,46 @@ def read_equivalents():
     return entries
 
 
-def run(command, cwd, timeout):
+def run(command, cwd, timeout, env=None):
     """Runs a command in a process group of its own, so that a mutant that
-    never ends is killed with every process it started."""
+    never ends is killed with every process it started: "pass", "fail" or
+    "timeout", and what it printed."""
     process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                               start_new_session=True)
+                               start_new_session=True, env=env)
     try:
         out, _ = process.communicate(timeout=timeout)
-        return process.returncode == 0, out.decode("utf-8", "replace")
+        return "pass" if process.returncode == 0 else "fail", out.decode("utf-8", "replace")
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
         process.communicate()
-        return False, "timed out after %d s" % timeout
+        return "timeout", "timed out after %d s" % timeout
+
+
+# What ctest says of a test that did not fail by itself: its fixture's set-up
+# failed, it could not start, or it ran out of time.
+SETUP = re.compile(r"^\s*\d+ - (wine\.start) \(Failed\)$|\*\*\*Not Run|Could not find executable|"
+                   r"Unable to find required file", re.M)
+TIMEOUT = re.compile(r"\*\*\*Timeout")
+
+
+def outcome(status, out, command):
+    """A check's verdict: "pass", "fail" (the mutant is killed), "timeout",
+    or "error" when the check itself could not run."""
+    if status != "fail" or command[0] != "ctest":
+        return status
+    if SETUP.search(out):
+        return "error"
+    return "timeout" if TIMEOUT.search(out) else "fail"
 
 
 class Tree:
-    """A copy of the sources and a build tree of its own, for one worker."""
+    """A copy of the sources and a build tree of its own, for one worker.
+    edit, when given, changes the copy's files before it is configured."""
 
-    def __init__(self, root, preset, options, checks):
+    def __init__(self, root, preset, options, checks, edit=None):
         self.src, self.build = os.path.join(root, "src"), os.path.join(root, "build")
         self.checks = checks
+        self.wine = preset == "windows"
         files = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
                                cwd=TOP, check=True, stdout=subprocess.PIPE).stdout.decode().split("\0")
         shutil.rmtree(root, ignore_errors=True)
@@ -326,28 +366,43 @@ class Tree:
             if os.path.isfile(os.path.join(TOP, name)):
                 os.makedirs(os.path.dirname(os.path.join(self.src, name)), exist_ok=True)
                 shutil.copy2(os.path.join(TOP, name), os.path.join(self.src, name))
-        ok, out = run(["cmake", "--preset", preset, "-B", self.build, "-DIN2CM_WERROR=OFF"] + options, self.src, 600)
-        if not ok:
+        if edit:
+            edit(self.src)
+        status, out = run(["cmake", "--preset", preset, "-B", self.build, "-DIN2CM_WERROR=OFF"] + options,
+                          self.src, 600)
+        if status != "pass":
             cannot("cannot configure %s:\n%s" % (self.build, out))
 
+    def stop_wine(self):
+        """Ends this tree's wine server and all it started, so that the next
+        check starts from nothing that an earlier one left behind."""
+        env = dict(os.environ, WINEPREFIX=os.path.join(self.build, "tests", "wineprefix"))
+        run(["wineserver", "-k"], self.build, 60, env)
+        run(["wineserver", "-w"], self.build, 60, env)
+
     def decide(self, text):
-        """Builds this text of the program and runs the checks: the name of
-        the first check that fails, or None when every one passes."""
+        """Builds this text of the program and runs the checks: the verdict
+        ("survived", "killed", "timed out" or "error") and the check that
+        gave it."""
         with open(os.path.join(self.src, SOURCE), "w", encoding="utf-8") as f:
             f.write(text)
         for name, targets, command, timeout in self.checks:
             # Each check builds only what it needs, so that a mutant that
             # the first check kills costs one compile and one link.
             if targets:
-                ok, _ = run(["cmake", "--build", self.build, "--target"] + targets, self.src, 600)
-                if not ok:
-                    return "build"
+                status, _ = run(["cmake", "--build", self.build, "--target"] + targets, self.src, 600)
+                if status != "pass":
+                    return ("killed", "build") if status == "fail" else ("error", "build " + status)
             source, tests = os.path.join(self.src, SOURCE), os.path.join(self.src, "tests")
             words = [w.replace("{source}", source).replace("{tests}", tests) for w in command]
-            ok, _ = run(words, self.build, timeout)
-            if not ok:
-                return name
-        return None
+            status, out = run(words, self.build, timeout)
+            if self.wine:
+                self.stop_wine()
+            verdict = outcome(status, out, words)
+            if verdict != "pass":
+                return {"fail": "killed", "timeout": "timed out", "error": "error"}[verdict], name
+        return "survived", None
+
 
 def ctest(label, timeout):
     return ["ctest", "-L", label, "--stop-on-failure", "--timeout", str(timeout), "-j", "1"]
@@ -367,9 +422,98 @@ LINUX = dict(preset="test", options=["-DCMAKE_CXX_FLAGS=" + UBSAN, "-DCMAKE_EXE_
     ("refused 32-bit x86 builds", [], ["sh", "{tests}/refused.sh", "i686-linux-gnu-g++", "{source}"], 60),
 ])
 WINDOWS = dict(preset="windows", options=[], checks=[
-    ("stream tests under wine", ["in2cm", "no_stdin"], ctest("^stream$", 60), 300),
+    ("stream tests under wine", ["in2cm", "no_stdin", "invalid_stdin"], ctest("^stream$", 60), 300),
     ("case table under wine", [], ctest("^case$", 20), 600),
 ])
+
+
+def make_trees(source, work, platform, n):
+    """n trees for the platform's mutants, each of which must first pass
+    every check with the unmutated source, or the tool stops with status 2:
+    a kill means something only where the program passes."""
+    setup = LINUX if platform == "linux" else WINDOWS
+    trees = [Tree(os.path.join(work, "%s%d" % (platform, k)), **setup) for k in range(n)]
+    for k, tree in enumerate(trees):
+        verdict, check = tree.decide(source)
+        if verdict != "survived":
+            cannot("the unmutated program is %s by %s in %s%d: no verdict can be trusted" % (
+                "failed" if verdict == "killed" else verdict, check, platform, k))
+    return trees
+
+
+def decide_in(trees, todo, text, started, what):
+    """Decides each mutant of todo, text(m) being its source, in whichever
+    of the trees is free: {key: (mutant, verdict, check)}."""
+    results, free = {}, list(trees)
+
+    def decide(m):
+        tree = free.pop()
+        try:
+            return m, tree.decide(text(m))
+        finally:
+            free.append(tree)
+
+    with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
+        for done, (m, (verdict, check)) in enumerate(pool.map(decide, todo), 1):
+            results[m.key] = (m, verdict, check)
+            if done % 50 == 0 or done == len(todo):
+                print("mutate: %s: %d of %d decided, %.0f s" % (what, done, len(todo), time.monotonic() - started),
+                      flush=True)
+    return results
+
+
+# The self-test's no-ops: a negation whose value is thrown away, in each
+# platform's branch, and a statement in main that uses it.
+NOOPS = [
+    ("#define IN2CM_SYNC_INPUT() ((void)0)\n", "#define IN2CM_NOOP() ((void)!GetStdHandle(STD_ERROR_HANDLE))\n"),
+    ("#define IN2CM_SYNC_INPUT() ((void)std::fflush(stdin))\n", "#define IN2CM_NOOP() ((void)!fileno(stderr))\n"),
+    ('\tstd::printf("Input inches: ");\n', "\tIN2CM_NOOP();\n"),
+]
+# A mutant that one stream test alone kills, and that test.
+KNOWN = ("if (read_errno != 0 || problem != nullptr) | if condition -> true", "stdout_records")
+
+
+def self_test(source, trees, started):
+    """Shows that a verdict can go either way, in the trees that have just
+    decided the mutants, many of them killed: every mutant of a no-op must
+    survive there, and a mutant that one test kills must survive once that
+    test is taken out.  Returns what failed."""
+    failures = []
+    noop = source
+    for after, line in NOOPS:
+        if after not in noop:
+            cannot("self-test: the source has no line %r to put a no-op after" % after)
+        noop = noop.replace(after, after + line, 1)
+    noops = [m for m in mutants(noop) if "IN2CM_NOOP" in m.code]
+    if {m.platform for m in noops} != set(trees):
+        cannot("self-test: the no-ops give no mutants on every platform")
+    for platform in trees:
+        mine = [m for m in noops if m.platform == platform]
+        for m, verdict, check in decide_in(trees[platform], mine, lambda m: m.apply(noop), started,
+                                           "self-test, %s no-ops" % platform).values():
+            if verdict != "survived":
+                failures.append("a no-op's mutant is %s by %s: %s" % (verdict, check, m.key))
+
+    known = [m for m in mutants(source) if m.key == KNOWN[0]]
+    tree = trees["linux"][0]
+    path = os.path.join(tree.src, "tests", "CMakeLists.txt")
+    with open(path, encoding="utf-8") as f:
+        cmake = f.read()
+    if not known or " " + KNOWN[1] not in cmake:
+        cannot("self-test: no mutant %s, or no stream case %s" % KNOWN)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(cmake.replace(" " + KNOWN[1], "", 1))
+    try:
+        m, verdict, check = decide_in([tree], known, lambda m: m.apply(source), started,
+                                      "self-test, without stream." + KNOWN[1])[KNOWN[0]]
+    finally:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(cmake)
+    if verdict != "survived":
+        failures.append("without stream.%s, %s is %s by %s" % (KNOWN[1], KNOWN[0], verdict, check))
+    print("mutate: self-test: %d no-op mutants and the known mutant without its test: %s" % (
+        len(noops), "all survived" if not failures else "FAILED"))
+    return failures
 
 
 def main():
@@ -388,53 +532,53 @@ def main():
         print("%d mutants" % len(every))
         return 0
     equivalents = read_equivalents()
-
     started = time.monotonic()
     work = os.path.join(TOP, "build", "mutate")
-    results = {}
-    for platform, setup in (("linux", LINUX), ("windows", WINDOWS)):
-        todo = [m for m in every if m.platform == platform]
-        if not todo:
-            continue
-        jobs = max(1, min(args.jobs, len(todo)))
-        trees = [Tree(os.path.join(work, "%s%d" % (platform, k)), **setup) for k in range(jobs)]
-        free = list(trees)
+    results, trees = {}, {}
+    for platform in ("linux", "windows"):
+        mine = [m for m in every if m.platform == platform]
+        if mine:
+            trees[platform] = make_trees(source, work, platform, max(1, min(args.jobs, len(mine))))
+            results.update(decide_in(trees[platform], mine, lambda m: m.apply(source), started, platform))
+    self_failures = [] if args.only else self_test(source, trees, started)
+    for platform_trees in trees.values():
+        for tree in platform_trees:
+            if tree.wine:
+                tree.stop_wine()
 
-        def decide(m):
-            tree = free.pop()
-            try:
-                return m, tree.decide(m.apply(source))
-            finally:
-                free.append(tree)
-
-        with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-            for done, (m, killer) in enumerate(pool.map(decide, todo), 1):
-                results[m.key] = (m, killer)
-                if done % 50 == 0 or done == len(todo):
-                    print("mutate: %s: %d of %d decided, %.0f s" % (platform, done, len(todo),
-                                                                 time.monotonic() - started), flush=True)
-
-    killed = [m for m, k in results.values() if k is not None and m.key not in equivalents]
-    equivalent = [m for m, k in results.values() if k is None and m.key in equivalents]
-    survived = [m for m, k in results.values() if k is None and m.key not in equivalents]
-    wrongly_listed = [(m, k) for m, k in results.values() if k is not None and m.key in equivalents]
+    def where(verdicts, listed):
+        return [(m, c) for m, v, c in results.values() if v in verdicts and (m.key in equivalents) == listed]
+    killed = where(("killed", "timed out"), False)
+    timed_out = [m for m, c in killed if results[m.key][1] == "timed out"]
+    equivalent = where(("survived",), True)
+    survived = where(("survived",), False)
+    wrongly_listed = where(("killed", "timed out"), True)
+    errors = where(("error",), False) + where(("error",), True)
     stale = [key for key in equivalents if key not in results and not args.only]
 
     by_killer = {}
-    for m, k in results.values():
-        if k is not None:
-            by_killer[k] = by_killer.get(k, 0) + 1
+    for m, c in killed + wrongly_listed:
+        by_killer[c] = by_killer.get(c, 0) + 1
     print("killed by: " + ", ".join("%s %d" % kv for kv in sorted(by_killer.items(), key=lambda kv: -kv[1])))
-    for m in survived:
+    for m, c in survived:
         print("survived: %s:%d (%s): %s\n  mutant:  %s" % (SOURCE, m.line, m.platform, m.change, m.key))
         print("  changed: " + " ".join(m.apply(source).splitlines()[m.line - 1].split()))
-    for m, k in wrongly_listed:
-        print("listed as equivalent, but %s kills it: %s" % (k, m.key))
+    for m, c in wrongly_listed:
+        print("listed as equivalent, but %s kills it: %s" % (c, m.key))
+    for m, c in errors:
+        print("error: %s could not run on %s" % (c, m.key))
+    for m in timed_out:
+        print("timed out: %s, which the unmutated program passes in time: %s" % (results[m.key][2], m.key))
     for key in stale:
         print("listed as equivalent, but no such mutant: %s" % key)
-    print("mutate: %d mutants, %d killed, %d equivalent, %d survived in %.0f s" % (
-        len(results), len(killed), len(equivalent), len(survived), time.monotonic() - started))
-    return 1 if survived or wrongly_listed or stale else 0
+    for failure in self_failures:
+        print("self-test: " + failure)
+    print("mutate: %d mutants, %d killed (%d timed out), %d equivalent, %d survived, %d errors in %.0f s" % (
+        len(results), len(killed), len(timed_out), len(equivalent), len(survived), len(errors),
+        time.monotonic() - started))
+    if errors:
+        return 2
+    return 1 if survived or wrongly_listed or stale or self_failures else 0
 
 
 if __name__ == "__main__":

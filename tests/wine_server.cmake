@@ -17,6 +17,10 @@ set(log "${prefix}.log")
 if(ACTION STREQUAL "start")
   file(MAKE_DIRECTORY "${prefix}")
   file(WRITE "${log}" "")
+  # A server that an earlier run left, one stopped before its clean-up say,
+  # would make this one fail to start: it is ended first.
+  execute_process(COMMAND "${WINESERVER}" -k INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND "${WINESERVER}" -w INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET)
   execute_process(COMMAND "${WINESERVER}" -p
     INPUT_FILE /dev/null OUTPUT_FILE "${log}" ERROR_FILE "${log}" RESULT_VARIABLE status)
   if(status EQUAL 0)
