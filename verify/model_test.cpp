@@ -204,6 +204,37 @@ TEST(Check, ReadErrorOfAnyErrno)
 	}
 }
 
+// With descriptor 0 closed, a read that fails with EBADF is input that
+// ended; one that fails with another errno, as an interposed or filtered
+// read may, is still a read error.
+TEST(Check, ClosedDescriptorOnlyWithEbadfIsInputThatEnded)
+{
+	const int saved = dup(STDIN_FILENO);
+	close(STDIN_FILENO);
+	struct {
+		int error;
+		std::string err;
+		int status;
+	} cases[] = {
+		{EBADF, "", 0},
+		{EPERM, "in2cm: cannot read standard input: " + std::string(std::strerror(EPERM)) + "\n", 1},
+		{ENOMEM, "in2cm: cannot read standard input: " + std::string(std::strerror(ENOMEM)) + "\n", 1},
+	};
+	for (const auto &c : cases) {
+		Feed feed;
+		feed.read_error = c.error;
+		Outcome run;
+		run_in2cm(bytes("12"), 2, run, feed);
+		EXPECT_EQ(std::string(run.out, run.out_size), "Input inches: 12 inches =30.48 centimetre") << c.error;
+		EXPECT_EQ(std::string(run.err, run.err_size), c.err) << c.error;
+		EXPECT_EQ(run.status, c.status) << c.error;
+	}
+	if (saved >= 0) {
+		dup2(saved, STDIN_FILENO);
+		close(saved);
+	}
+}
+
 // Both streams in one file: on every path that writes a diagnostic, it
 // follows the prompt and stands before the result line.
 TEST(Check, DiagnosticFollowsThePromptInOneFile)
