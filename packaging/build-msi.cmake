@@ -5,7 +5,8 @@
 #
 # wixl writes a random package code and the time of the build; the same
 # version from the same files must give the same bytes.  So the product
-# and package codes are derived from the version, and wixl and msibuild
+# code is derived from the version, the package code from the version and
+# the files, and wixl and msibuild
 # run with the clock stopped at EPOCH by libfaketime.  That is preloaded
 # here, not through faketime(1), which turns a date into an offset from
 # what it takes for now: under another faketime, as reprotest runs the
@@ -20,9 +21,15 @@ foreach(var VERSION EXE README LICENSE EPOCH OUTPUT WXS UPGRADE_CODE WIXL MSIBUI
 endforeach()
 
 set(upgrade_code "${UPGRADE_CODE}")
-foreach(what product package)
-  string(UUID ${what}_code NAMESPACE "${upgrade_code}" NAME "in2cm ${VERSION} ${what}" TYPE SHA1 UPPER)
+string(UUID product_code NAMESPACE "${upgrade_code}" NAME "in2cm ${VERSION} product" TYPE SHA1 UPPER)
+# The package code names these very bytes: Windows Installer takes two
+# packages with one code for the same, so it comes from the files too.
+set(contents "")
+foreach(file EXE README LICENSE)
+  file(SHA256 "${${file}}" sum)
+  string(APPEND contents " ${sum}")
 endforeach()
+string(UUID package_code NAMESPACE "${upgrade_code}" NAME "in2cm ${VERSION} package${contents}" TYPE SHA1 UPPER)
 # The component keeps one code across versions: the same files, in the same
 # folder.
 string(UUID component_code NAMESPACE "${upgrade_code}" NAME "in2cm component" TYPE SHA1 UPPER)

@@ -89,6 +89,16 @@ removed
 # the newer.
 "$cmake" -DVERSION=1.0.0 "-DOUTPUT=$work/older.msi" "$@" -P "$(dirname "$0")/../packaging/build-msi.cmake" ||
 	fail "cannot build the older installer"
+# The same version with another README is another package.
+package_code() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
+for arg; do
+	case $arg in -DREADME=*) { cat "${arg#*=}"; printf 'changed\r\n'; } > "$work/README.md" ;; esac
+done
+"$cmake" -DVERSION="$version" "-DOUTPUT=$work/other.msi" "$@" "-DREADME=$work/README.md" \
+	-P "$(dirname "$0")/../packaging/build-msi.cmake" || fail "cannot build the installer with another README"
+[ -n "$(package_code "$msi")" ] && [ "$(package_code "$msi")" != "$(package_code "$work/other.msi")" ] ||
+	fail "another README leaves the package code [$(package_code "$msi")]"
+echo "ok: another README gives another package code"
 $wine msiexec /i "$work/older.msi" /qn > /dev/null 2>&1 || fail "msiexec /i older.msi failed"
 installed 1.0.0
 $wine msiexec /i "$msi" /qn > /dev/null 2>&1 || fail "msiexec /i $msi over 1.0.0 failed"
