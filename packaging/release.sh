@@ -1,7 +1,8 @@
 #!/bin/bash
 # Makes the release of the tagged commit at HEAD, from a fresh clone of its
 # tag, into dist/VERSION/: the .deb, the .rpm, the portable .tar.gz, the
-# .zip, the .msi and the source tarball, with SHA256SUMS.
+# .zip, the .msi and the source tarball, BUILDINFO (what built them), and
+# SHA256SUMS.
 #   packaging/release.sh [DIST_DIR]          (default dist/VERSION)
 # With IN2CM_GPG_KEY (a key id or fingerprint in the keyring), SHA256SUMS
 # gets a detached signature, SHA256SUMS.asc; with IN2CM_SIGN_CERT and
@@ -65,6 +66,24 @@ for kind in $in2cm_kinds; do
 	cp "$work/in2cm/$(in2cm_artefact "$kind" "$version")" "$dist"/
 done
 git -C "$work/in2cm" archive --format=tar --prefix="in2cm-$version/" "$tag" | gzip -9n > "$dist/in2cm-$version.tar.gz"
+# What built it, as Debian's .buildinfo records it: the Debian package and
+# version of every tool that made an artefact.
+tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g++-mingw-w64-x86-64-posix
+	gcc-mingw-w64-x86-64-posix-runtime git gzip libc6-dev libfaketime mingw-w64-x86-64-dev msitools ninja-build
+	osslsigncode rpm tar wixl"
+{
+	echo "Format: 1.0"
+	echo "Source: in2cm"
+	echo "Version: $version"
+	echo "Commit: $(git -C "$work/in2cm" rev-parse HEAD)"
+	echo "Source-Date-Epoch: $epoch"
+	echo "Build-Architecture: $(dpkg --print-architecture)"
+	echo "Build-Origin: $(sed -n 's/^PRETTY_NAME="\(.*\)"$/\1/p' /etc/os-release)"
+	echo "Installed-Build-Depends:"
+	for tool in $tools; do
+		dpkg-query -W -f '${Package} (= ${Version})\n' "$tool" 2> /dev/null || echo "$tool (not installed)"
+	done | sed 's/^/ /'
+} > "$dist/BUILDINFO"
 (cd "$dist" && sha256sum -- * > SHA256SUMS)
 
 if [ -n "${IN2CM_GPG_KEY:-}" ]; then
@@ -77,7 +96,7 @@ fi
 # The folder holds each artefact and the source, and SHA256SUMS names every
 # file in it but itself and its signature.
 want=$({ for kind in $in2cm_kinds; do basename "$(in2cm_artefact "$kind" "$version")"; done
-	echo "in2cm-$version.tar.gz"; } | sort)
+	echo "in2cm-$version.tar.gz"; echo BUILDINFO; } | sort)
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dist/SHA256SUMS" | sort)
 present=$(cd "$dist" && ls -A | grep -vxE 'SHA256SUMS(\.asc)?' | sort)
 [ "$present" = "$want" ] || refuse "$dist holds [$(echo $present)], want [$(echo $want)]"
