@@ -2,14 +2,31 @@
 #   cmake -DOSSLSIGNCODE=osslsigncode -DCERT=cert.pem -DKEY=key.pem
 #         -DEPOCH=SECONDS -DFILE=in2cm.exe -P sign.cmake
 # The signing time is EPOCH, so that the same key signs to the same bytes.
+# Or attaches a signature taken from a signed file of the same bytes
+# (osslsigncode extract-signature, DER), which rebuilds a signed release
+# without its key:
+#   cmake -DOSSLSIGNCODE=osslsigncode -DOPENSSL=openssl -DSIGNATURE=in2cm.exe.sig
+#         -DFILE=in2cm.exe -P sign.cmake
+# osslsigncode checks the signature's certificates as it attaches it; that
+# is a question of trust, not of bytes, so they are taken as their own
+# authority.
 cmake_minimum_required(VERSION 3.25)
-foreach(var OSSLSIGNCODE CERT KEY EPOCH FILE)
+if(DEFINED SIGNATURE)
+  set(needed OSSLSIGNCODE OPENSSL SIGNATURE FILE)
+  execute_process(COMMAND "${OPENSSL}" pkcs7 -inform DER -in "${SIGNATURE}" -print_certs -out "${FILE}.certs"
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  set(command attach-signature -sigin "${SIGNATURE}" -CAfile "${FILE}.certs")
+else()
+  set(needed OSSLSIGNCODE CERT KEY EPOCH FILE)
+  set(command sign -certs "${CERT}" -key "${KEY}" -h sha256 -n in2cm -time "${EPOCH}")
+endif()
+foreach(var IN LISTS needed)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "sign.cmake: ${var} is not set")
   endif()
 endforeach()
 file(REMOVE "${FILE}.signed")
-execute_process(COMMAND "${OSSLSIGNCODE}" sign -certs "${CERT}" -key "${KEY}" -h sha256
-    -n in2cm -time "${EPOCH}" -in "${FILE}" -out "${FILE}.signed"
+execute_process(COMMAND "${OSSLSIGNCODE}" ${command} -in "${FILE}" -out "${FILE}.signed"
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME "${FILE}.signed" "${FILE}")
+file(REMOVE "${FILE}.certs")

@@ -5,7 +5,9 @@
 # signed and runs the case table on it under wine, wants the same bytes
 # when it is signed again, releases a tagged throwaway clone with both
 # keys, verifies every signature, its SHA-256 digest and the key that made
-# it, and wants each check to fail once a byte is flipped.
+# it, and wants each check to fail once a byte is flipped.  Then
+# packaging/check-release.sh, with no key, must find the release what its
+# source builds, and tell a flipped byte and another build's signature.
 #   tests/signing.sh [WORK_DIR]        (default build/signing)
 # Exits 0 on pass, 1 on failure, 77 when a tool is missing.
 set -euo pipefail
@@ -91,4 +93,37 @@ grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" status.log ||
 gpg --batch --verify "$dist/SHA256SUMS.asc" "$(flipped "$dist/SHA256SUMS" 10)" 2> /dev/null &&
 	fail "SHA256SUMS verifies with a byte flipped"
 echo "ok: SHA256SUMS.asc verifies, made by the key named, and fails with a byte flipped"
-echo "signing: 5 passed, 0 failed"
+
+# Anyone can check the signed release with the folder alone: from another
+# folder, time zone and umask, without the signing keys, with the public
+# key only.
+gpg --export "$fingerprint" > keyring.gpg
+check() {
+	(cd / && umask 077 && env -u IN2CM_SIGN_CERT -u IN2CM_SIGN_KEY -u IN2CM_GPG_KEY -u GNUPGHOME TZ=Pacific/Auckland \
+		bash "$top/packaging/check-release.sh" "$@") > check.log 2>&1
+}
+cp -r "$dist" download
+check "$work/download" "$work/keyring.gpg" || { cat check.log; fail "check-release fails on the signed release"; }
+[ "$(grep -c '^same ' check.log)" -eq 5 ] || { cat check.log; fail "check-release does not find all five the same"; }
+deb=$(basename "$(in2cm_artefact deb "$version")")
+cp -r "$dist" flipped
+mv "$(flipped "flipped/$deb" 1000)" "flipped/$deb"
+check "$work/flipped" "$work/keyring.gpg" && fail "check-release passes a release with a byte flipped in $deb"
+grep -qx "differs $deb" check.log || { cat check.log; fail "check-release does not say that $deb differs"; }
+# The MSI with a signature of other bytes, and SHA256SUMS made anew.
+msi=$(basename "$(in2cm_artefact msi "$version")")
+osslsigncode remove-signature -in "$dist/$msi" -out unsigned.msi > /dev/null || fail "cannot take the MSI's signature off"
+cp "$(flipped unsigned.msi $(($(stat -c %s unsigned.msi) / 2)))" other.msi
+cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCERT="$IN2CM_SIGN_CERT" -DKEY="$IN2CM_SIGN_KEY" \
+	-DEPOCH="$epoch" -DFILE=other.msi -P "$top/packaging/sign.cmake" || fail "cannot sign other.msi"
+osslsigncode extract-signature -in other.msi -out other.sig > /dev/null || fail "cannot take other.msi's signature"
+cp -r "$dist" foreign && rm "foreign/SHA256SUMS.asc" "foreign/$msi"
+# osslsigncode writes the file, then fails as the signature is not of it.
+osslsigncode attach-signature -sigin other.sig -in unsigned.msi -out "foreign/$msi" > /dev/null 2>&1 || true
+[ -f "foreign/$msi" ] || fail "cannot attach another build's signature"
+(cd foreign && rm SHA256SUMS && sha256sum -- * > SHA256SUMS)
+check "$work/foreign" && fail "check-release passes an MSI that carries another build's signature"
+grep -q "differs $msi: its signature is not of its bytes" check.log ||
+	{ cat check.log; fail "check-release does not say that the MSI's signature is another's"; }
+echo "ok: check-release finds the signed release the same, a flipped byte, and another build's signature"
+echo "signing: 6 passed, 0 failed"

@@ -1,0 +1,98 @@
+#!/bin/bash
+# Checks a published release folder by rebuilding it from its own source
+# tarball, with nothing but the folder: no git, no network, no key.
+#   packaging/check-release.sh DIR [KEYRING]
+# Checks SHA256SUMS, and SHA256SUMS.asc with gpgv against KEYRING (a file
+# of public keys) when both are there.  Then unpacks the source tarball in
+# a folder of its own, takes the Authenticode signatures out of the
+# published in2cm.exe (in the .zip) and .msi, rebuilds every package with
+# the exe's signature attached instead of made, attaches the MSI's, and
+# compares each artefact: one line each, "same" or "differs" (diffoscope,
+# where installed, says how).  A signature must also be one of the bytes it
+# is attached to.  BUILDINFO's tools are compared with the ones here, each
+# difference in a line.  Exits 0 only when every check holds.
+set -uo pipefail
+dir=$(realpath "$1") keyring=${2:-}
+failed=0
+bad() { echo "$*"; failed=1; }
+for tool in sha256sum tar unzip osslsigncode openssl cmake; do
+	command -v "$tool" > /dev/null 2>&1 || { echo "check-release: $tool is not installed"; exit 2; }
+done
+
+tarball=$(cd "$dir" && ls in2cm-*.tar.gz 2> /dev/null | grep -v -- '-linux-' | head -n 1)
+[ -n "$tarball" ] || { echo "check-release: no source tarball in2cm-VERSION.tar.gz in $dir"; exit 2; }
+version=${tarball#in2cm-}
+version=${version%.tar.gz}
+
+# The sums, and who signed them.
+(cd "$dir" && sha256sum --quiet -c SHA256SUMS) || bad "check-release: SHA256SUMS does not match"
+if [ -f "$dir/SHA256SUMS.asc" ] && [ -n "$keyring" ]; then
+	gpgv --keyring "$(realpath "$keyring")" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" 2> /dev/null ||
+		bad "check-release: SHA256SUMS.asc is not a good signature by a key of $keyring"
+elif [ -f "$dir/SHA256SUMS.asc" ]; then
+	echo "check-release: no keyring given: SHA256SUMS.asc is not checked"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tar xzf "$dir/$tarball" -C "$work" || { echo "check-release: cannot unpack $tarball"; exit 2; }
+src=$work/in2cm-$version
+. "$src/packaging/artefacts.sh"
+published() { echo "$dir/$(basename "$(in2cm_artefact "$1" "$version")")"; }
+
+# signature FILE OUT: the file's Authenticode signature into OUT, if it has one.
+signature() { osslsigncode extract-signature -in "$1" -out "$2" > /dev/null 2>&1 || rm -f "$2"; }
+mkdir "$work/zip" && (cd "$work/zip" && unzip -q "$(published zip)") || bad "check-release: cannot unpack the .zip"
+exe=$(find "$work/zip" -name in2cm.exe | head -n 1)
+[ -z "$exe" ] || signature "$exe" "$work/exe.sig"
+signature "$(published msi)" "$work/msi.sig"
+
+echo "check-release: rebuilding in2cm $version in $src${exe:+, }$([ -f "$work/exe.sig" ] && echo "in2cm.exe's signature attached")"
+(cd "$src" && env -u SOURCE_DATE_EPOCH -u IN2CM_SIGN_CERT -u IN2CM_SIGN_KEY GIT_CEILING_DIRECTORIES="$work" \
+	${exe:+$([ -f "$work/exe.sig" ] && echo "IN2CM_SIGNATURE=$work/exe.sig")} \
+	sh -c '. ./packaging/artefacts.sh && in2cm_build_packages') > "$work/build.log" 2>&1 ||
+	{ tail -n 30 "$work/build.log"; echo "check-release: the rebuild failed"; exit 1; }
+msi=$src/$(in2cm_artefact msi "$version")
+if [ -f "$work/msi.sig" ]; then
+	cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DOPENSSL="$(command -v openssl)" -DSIGNATURE="$work/msi.sig" \
+		-DFILE="$msi" -P "$src/packaging/sign.cmake" > /dev/null 2>&1 ||
+		bad "check-release: the MSI's signature cannot be attached"
+fi
+
+# A signature whose digest is not that of the bytes it signs, one taken
+# from another build say, would be attached as it is.
+# osslsigncode verify gives the digest that the signature holds and the one
+# of the file, for a program as "message digest", for an MSI as
+# "DigitalSignature".  It fails where it does not trust the certificate,
+# which is not the question here.
+own_digest() {
+	{ osslsigncode verify -in "$1" 2>&1 || true; } | sed -n 's/ message digest / digest /; s/ DigitalSignature / signature /
+		s/^\(Current\|Calculated\) \(digest\|signature\) *: *\([0-9A-F]*\).*/\1 \2 \3/p' |
+		awk '{ d[$1 " " $2] = $3 } END { for (k in d) if (k ~ /^Current / && d[k] != "" && \
+			d[k] == d["Calculated " substr(k, 9)]) ok = 1; exit !ok }'
+}
+for file in ${exe:+"$exe"} "$(published msi)"; do
+	case $file in *.msi) sig=$work/msi.sig ;; *) sig=$work/exe.sig ;; esac
+	[ ! -f "$sig" ] || own_digest "$file" || bad "differs $(basename "$file"): its signature is not of its bytes"
+done
+
+for kind in $in2cm_kinds; do
+	built=$src/$(in2cm_artefact "$kind" "$version") release=$(published "$kind")
+	if cmp -s "$built" "$release"; then
+		echo "same $(basename "$release")"
+	else
+		bad "differs $(basename "$release")"
+		! command -v diffoscope > /dev/null 2>&1 || diffoscope "$release" "$built" | head -n 40
+	fi
+done
+
+# What built the release, against what rebuilt it here.
+if [ -f "$dir/BUILDINFO" ]; then
+	sed -n 's/^ \([^ ]*\) (\(.*\))$/\1 \2/p' "$dir/BUILDINFO" | while read -r tool was; do
+		now=$(dpkg-query -W -f '= ${Version}' "$tool" 2> /dev/null || echo "not installed")
+		[ "$now" = "$was" ] || echo "check-release: $tool was $was, here $now"
+	done
+fi
+[ "$failed" -eq 0 ] && echo "check-release: in2cm $version is what its source builds" ||
+	echo "check-release: in2cm $version is NOT what its source builds"
+exit "$failed"
