@@ -39,3 +39,31 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   endwhile()
   file(REMOVE "${mode}")
 endforeach()
+
+# A .zip and a .tar.gz record each file's owner, that is, whoever built
+# them: both get root's, as the .deb and the .rpm have it.
+# strip-nondeterminism does so for the zip.  The tarball, which it does not
+# read, GNU tar packs again from the same files, as reproducible-builds.org
+# shows it, with the modes that staging.cmake gave them, and its folder,
+# which CPack left out, 0755 too.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(package MATCHES "\\.zip$")
+    find_program(strip_nondeterminism strip-nondeterminism)
+    if(NOT strip_nondeterminism)
+      message(FATAL_ERROR "strip-nondeterminism is not installed (Debian package strip-nondeterminism)")
+    endif()
+    execute_process(COMMAND "${strip_nondeterminism}" --timestamp "$ENV{SOURCE_DATE_EPOCH}" "${package}"
+      OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  elseif(package MATCHES "\\.tar\\.gz$")
+    set(unpacked "${CPACK_TEMPORARY_DIRECTORY}/repacked")
+    file(REMOVE_RECURSE "${unpacked}")
+    file(MAKE_DIRECTORY "${unpacked}")
+    execute_process(COMMAND tar -xpzf "${package}" -C "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB top RELATIVE "${unpacked}" "${unpacked}/*")
+    execute_process(COMMAND tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
+        --mode=u=rwX,go=rX "--mtime=@$ENV{SOURCE_DATE_EPOCH}" -cf - ${top}
+      COMMAND gzip -9n
+      WORKING_DIRECTORY "${unpacked}" OUTPUT_FILE "${package}" COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${unpacked}")
+  endif()
+endforeach()
