@@ -3,9 +3,9 @@
 # folders of different names, one after the other and with SOURCE_DATE_EPOCH
 # unset, and compares what they write byte for byte.  The second build runs
 # in another time zone, with umask 077, another locale and, in a UTS
-# namespace of its own, another host name.  A third build sets
-# SOURCE_DATE_EPOCH to a time unlike the commit's, and every time stamp in
-# its packages must be that time.
+# namespace of its own, another host name, as the user nobody.  A third
+# build sets SOURCE_DATE_EPOCH to a time unlike the commit's, and every
+# time stamp in its packages must be that time.
 # packaging/release.sh runs twice on a tag it makes in a throwaway clone,
 # and must write the same SHA256SUMS, and refuse what it must refuse; the
 # release's source tarball must hold every file of the tag and, unpacked
@@ -36,26 +36,32 @@ commands=". ./packaging/artefacts.sh && in2cm_build_packages"
 # The build first says what it sees, which must be what was asked for: a
 # locale that is not installed, say, would leave it in C's with no more
 # than a warning in its log.
-probe='echo "build sees: umask $(umask), zone $(date +%Z), host $(hostname), locale $LC_ALL$(locale 2>&1 > /dev/null | head -n 1)"'
+probe='echo "build sees: umask $(umask), zone $(date +%Z), host $(hostname), user $(id -un), locale $LC_ALL$(locale 2>&1 > /dev/null | head -n 1)"'
+# build DIR UMASK TZ LANG [EPOCH [HOST]]: with HOST, the build also runs as
+# nobody, with a home of its own.
 build() {
 	local dir=$1 epoch=${5:-} host=${6:-}
 	local run=(env -u SOURCE_DATE_EPOCH ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$probe && $commands")
-	[ -z "$host" ] || run=(unshare --uts sh -c 'hostname "$0" && exec "$@"' "$host" "${run[@]}")
 	(umask "$2" && git clone -q --no-local "$top" "$dir")
-	echo "reproduce: building every package in $dir (umask $2, TZ=$3, LC_ALL=$4${epoch:+, SOURCE_DATE_EPOCH=$epoch}${host:+, host $host})"
+	if [ -n "$host" ]; then
+		mkdir "$dir.home" && chown -R nobody:nogroup "$dir" "$dir.home"
+		run=(unshare --uts sh -c 'hostname "$0" && exec "$@"' "$host"
+			setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$dir.home" "${run[@]}")
+	fi
+	echo "reproduce: building every package in $dir (umask $2, TZ=$3, LC_ALL=$4${epoch:+, SOURCE_DATE_EPOCH=$epoch}${host:+, host $host, user nobody})"
 	(cd "$dir" && umask "$2" && "${run[@]}") > "$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "reproduce: building failed"; exit 1; }
 	local want seen
-	want="build sees: umask $(printf '%04o' "0$2"), zone $(TZ=$3 date +%Z), host ${host:-$(hostname)}, locale $4"
+	want="build sees: umask $(printf '%04o' "0$2"), zone $(TZ=$3 date +%Z), host ${host:-$(hostname)}, user ${host:+nobody}$([ -n "$host" ] || id -un), locale $4"
 	seen=$(grep -m 1 '^build sees: ' "$dir.log")
 	[ "$seen" = "$want" ] || { echo "FAIL reproduce: [$seen], want [$want]"; exit 1; }
 }
 
-# Another host name needs a UTS namespace, which needs root.
+# Another host name needs a UTS namespace, and another user, both root.
 host=in2cm-second-build
-if ! unshare --uts true 2> /dev/null; then
-	echo "reproduce: unshare --uts cannot run here: the second build keeps this host name"
-	host="" skipped="unshare --uts cannot run here (root and Debian package util-linux)"
+if ! unshare --uts true 2> /dev/null || ! setpriv --reuid=nobody true 2> /dev/null; then
+	echo "reproduce: unshare --uts or setpriv cannot run here: the second build keeps this host name and user"
+	host="" skipped="unshare --uts or setpriv cannot run here (root and Debian package util-linux)"
 fi
 
 # A locale that is not installed would leave the second build in C's.
