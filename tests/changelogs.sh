@@ -18,7 +18,8 @@ canonical=$(date -d "$deb_date" '+%a, %d %b %Y %H:%M:%S %z' 2> /dev/null) ||
 	fail "$debian: [$deb_date] is no date"
 [ "$canonical" = "$deb_date" ] || fail "$debian: [$deb_date] is $canonical"
 
-# RPM's is the %changelog of a spec file, which no tool reads on its own:
+# RPM's is the %changelog of the package's build recipe, which no tool
+# reads on its own:
 # "* Wed Dec 16 2026 NAME <MAIL> - 1.1.0-1".
 head=$(sed -n 1p "$rpm")
 rpm_version=$(printf '%s\n' "$head" | sed -n 's/^\* .* - \([^-]*\)-[0-9]*$/\1/p')
