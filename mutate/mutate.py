@@ -352,10 +352,9 @@ def outcome(status, out, command):
 
 
 class Tree:
-    """A copy of the sources and a build tree of its own, for one worker.
-    edit, when given, changes the copy's files before it is configured."""
+    """A copy of the sources and a build tree of its own, for one worker."""
 
-    def __init__(self, root, preset, options, checks, edit=None):
+    def __init__(self, root, preset, options, checks):
         self.src, self.build = os.path.join(root, "src"), os.path.join(root, "build")
         self.checks = checks
         self.wine = preset == "windows"
@@ -366,8 +365,6 @@ class Tree:
             if os.path.isfile(os.path.join(TOP, name)):
                 os.makedirs(os.path.dirname(os.path.join(self.src, name)), exist_ok=True)
                 shutil.copy2(os.path.join(TOP, name), os.path.join(self.src, name))
-        if edit:
-            edit(self.src)
         status, out = run(["cmake", "--preset", preset, "-B", self.build, "-DIN2CM_WERROR=OFF"] + options,
                           self.src, 600)
         if status != "pass":
