@@ -47,11 +47,13 @@ exe=$(find "$work/zip" -name in2cm.exe | head -n 1)
 [ -z "$exe" ] || signature "$exe" "$work/exe.sig"
 signature "$(published msi)" "$work/msi.sig"
 
-echo "check-release: rebuilding in2cm $version in $src${exe:+, }$([ -f "$work/exe.sig" ] && echo "in2cm.exe's signature attached")"
-(cd "$src" && env -u SOURCE_DATE_EPOCH -u IN2CM_SIGN_CERT -u IN2CM_SIGN_KEY GIT_CEILING_DIRECTORIES="$work" \
-	${exe:+$([ -f "$work/exe.sig" ] && echo "IN2CM_SIGNATURE=$work/exe.sig")} \
-	sh -c '. ./packaging/artefacts.sh && in2cm_build_packages') > "$work/build.log" 2>&1 ||
-	{ tail -n 30 "$work/build.log"; echo "check-release: the rebuild failed"; exit 1; }
+echo "check-release: rebuilding in2cm $version in $src"
+(
+	cd "$src" && unset SOURCE_DATE_EPOCH IN2CM_SIGN_CERT IN2CM_SIGN_KEY IN2CM_SIGNATURE &&
+		export GIT_CEILING_DIRECTORIES="$work" || exit 1
+	[ ! -f "$work/exe.sig" ] || export IN2CM_SIGNATURE="$work/exe.sig"
+	in2cm_build_packages
+) > "$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; echo "check-release: the rebuild failed"; exit 1; }
 msi=$src/$(in2cm_artefact msi "$version")
 if [ -f "$work/msi.sig" ]; then
 	cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DOPENSSL="$(command -v openssl)" -DSIGNATURE="$work/msi.sig" \

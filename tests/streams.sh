@@ -36,19 +36,17 @@ stdin_directory)
 stdin_closed)
 	# Windows' way of starting a program without standard input is no
 	# handle at all, given as NULL or as INVALID_HANDLE_VALUE.
+	closed() {
+		"$@" > out 2> err; status=$?
+		expect 1 "$result_0" "in2cm: no number was read
+"
+	}
 	if [ -n "${IN2CM_NO_STDIN:-}" ]; then
-		for handle in null invalid; do
-			$IN2CM_EMULATOR "$IN2CM_NO_STDIN" "$program" $handle > out 2> err; status=$?
-			expect 1 "$result_0" "in2cm: no number was read
-"
-		done
-		$IN2CM_EMULATOR "$IN2CM_INVALID_STDIN" > out 2> err; status=$?
-		expect 1 "$result_0" "in2cm: no number was read
-"
+		closed $IN2CM_EMULATOR "$IN2CM_NO_STDIN" "$program" null
+		closed $IN2CM_EMULATOR "$IN2CM_NO_STDIN" "$program" invalid
+		closed $IN2CM_EMULATOR "$IN2CM_INVALID_STDIN"
 	else
-		"$@" <&- > out 2> err; status=$?
-		expect 1 "$result_0" "in2cm: no number was read
-"
+		closed "$@" <&-
 	fi ;;
 stdin_write_only)
 	# Open, but not for reading: a read that fails, not input that ended.
