@@ -18,6 +18,9 @@ in2cm_artefact() {
 	esac
 }
 
+# The winget and scoop manifests that release.sh writes beside them.
+in2cm_manifests="in2cm.in2cm.yaml in2cm.in2cm.installer.yaml in2cm.in2cm.locale.en-US.yaml in2cm.json"
+
 # in2cm_build_packages: every package, built without its tests, in the
 # source folder at hand.
 in2cm_build_packages() {

@@ -10,12 +10,14 @@
 # compares each artefact: one line each, "same" or "differs" (diffoscope,
 # where installed, says how).  A signature must also be one of the bytes it
 # is attached to.  BUILDINFO's tools are compared with the ones here, each
-# difference in a line.  Exits 0 only when every check holds.
+# difference in a line.  The winget and scoop manifests, where there are
+# any, are written again from the rebuilt packages and compared too.
+# Exits 0 only when every check holds.
 set -uo pipefail
 dir=$(realpath "$1") keyring=${2:-}
 failed=0
 bad() { echo "$*"; failed=1; }
-for tool in sha256sum tar unzip osslsigncode openssl cmake; do
+for tool in sha256sum tar unzip osslsigncode openssl cmake python3 msiinfo; do
 	command -v "$tool" > /dev/null 2>&1 || { echo "check-release: $tool is not installed"; exit 2; }
 done
 
@@ -87,6 +89,25 @@ for kind in $in2cm_kinds; do
 		! command -v diffoscope > /dev/null 2>&1 || diffoscope "$release" "$built" | head -n 40
 	fi
 done
+
+# The winget and scoop manifests, where the release has them, written
+# again from the rebuilt packages and the address that the published ones
+# give.
+if [ -f "$dir/in2cm.json" ]; then
+	mkdir "$work/manifests"
+	for kind in msi zip rpm; do cp "$src/$(in2cm_artefact "$kind" "$version")" "$work/manifests"/; done
+	url=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["architecture"]["64bit"]["url"].rsplit("/", 1)[0])' \
+		"$dir/in2cm.json") && python3 "$src/packaging/manifests.py" "$work/manifests" "$version" "$url" ||
+		bad "check-release: cannot write the manifests again"
+	for name in $in2cm_manifests; do
+		if cmp -s "$work/manifests/$name" "$dir/$name"; then
+			echo "same $name"
+		else
+			bad "differs $name"
+			diff -u "$dir/$name" "$work/manifests/$name" | head -n 20
+		fi
+	done
+fi
 
 # What built the release, against what rebuilt it here.
 if [ -f "$dir/BUILDINFO" ]; then

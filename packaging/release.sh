@@ -4,6 +4,9 @@
 # .zip, the .msi and the source tarball, BUILDINFO (what built them), and
 # SHA256SUMS.
 #   packaging/release.sh [DIST_DIR]          (default dist/VERSION)
+# With IN2CM_RELEASE_URL, the http or https address where the folder's
+# files will be published, the winget manifests of the MSI and the scoop
+# manifest of the zip too.
 # With IN2CM_GPG_KEY (a key id or fingerprint in the keyring), SHA256SUMS
 # gets a detached signature, SHA256SUMS.asc; with IN2CM_SIGN_CERT and
 # IN2CM_SIGN_KEY (PEM files), in2cm.exe and the MSI are signed as they are
@@ -22,6 +25,10 @@ export LC_ALL=C
 
 version=$(in2cm_version .)
 [ -n "$version" ] || refuse "no project(in2cm VERSION ...) in CMakeLists.txt"
+case ${IN2CM_RELEASE_URL:-https://} in
+https://* | http://*) ;;
+*) refuse "IN2CM_RELEASE_URL is not an http or https address: $IN2CM_RELEASE_URL" ;;
+esac
 tag=v$version
 dist=${1:-$top/dist/$version}
 
@@ -84,6 +91,13 @@ tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g+
 		dpkg-query -W -f '${Package} (= ${Version})\n' "$tool" 2> /dev/null || echo "$tool (not installed)"
 	done | sed 's/^/ /'
 } > "$dist/BUILDINFO"
+manifests=""
+if [ -n "${IN2CM_RELEASE_URL:-}" ]; then
+	python3 packaging/manifests.py "$dist" "$version" "$IN2CM_RELEASE_URL" || refuse "cannot write the manifests"
+	manifests=$in2cm_manifests
+else
+	echo "release: IN2CM_RELEASE_URL is not set: no winget or scoop manifests are written"
+fi
 (cd "$dist" && sha256sum -- * > SHA256SUMS)
 
 if [ -n "${IN2CM_GPG_KEY:-}" ]; then
@@ -96,7 +110,7 @@ fi
 # The folder holds each artefact and the source, and SHA256SUMS names every
 # file in it but itself and its signature.
 want=$({ for kind in $in2cm_kinds; do basename "$(in2cm_artefact "$kind" "$version")"; done
-	echo "in2cm-$version.tar.gz"; echo BUILDINFO; } | sort)
+	echo "in2cm-$version.tar.gz"; echo BUILDINFO; printf '%s\n' $manifests; } | sort)
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dist/SHA256SUMS" | sort)
 present=$(cd "$dist" && ls -A | grep -vxE 'SHA256SUMS(\.asc)?' | sort)
 [ "$present" = "$want" ] || refuse "$dist holds [$(echo $present)], want [$(echo $want)]"

@@ -108,6 +108,12 @@ git clone -q --no-local --branch "v$version" "$work/tagged" "$work/tagged-again"
 (cd "$work/tagged" && umask 022 && TZ=UTC packaging/release.sh "$work/dist-a") > "$work/release-a.log" 2>&1 &&
 	(cd "$work/tagged-again" && umask 077 && TZ=Asia/Tokyo LC_ALL=fr_FR.UTF-8 packaging/release.sh "$work/dist-b") \
 	> "$work/release-b.log" 2>&1 || { tail -n 20 "$work"/release-*.log; echo "FAIL release: it failed"; }
+# Without an address to download from, no manifests, in one line.
+if [ "$(grep -c '^release: IN2CM_RELEASE_URL is not set: no winget or scoop manifests' "$work/release-a.log")" -ne 1 ] ||
+	ls "$work/dist-a" | grep -q 'json\|yaml'; then
+	echo "FAIL release: without IN2CM_RELEASE_URL it wrote manifests, or did not say so in one line"
+	failed=$((failed + 1))
+fi
 if [ -f "$work/dist-a/SHA256SUMS" ] && cmp -s "$work/dist-a/SHA256SUMS" "$work/dist-b/SHA256SUMS"; then
 	echo "same SHA256SUMS from two releases of v$version: $(wc -l < "$work/dist-a/SHA256SUMS") files"
 	passed=$((passed + 1))

@@ -4,8 +4,9 @@
 # in a keyring whose default key is another.  Builds the Windows program
 # signed and runs the case table on it under wine, wants the same bytes
 # when it is signed again, releases a tagged throwaway clone with both
-# keys, verifies every signature, its SHA-256 digest and the key that made
-# it, and wants each check to fail once a byte is flipped.  Then
+# keys, checks its winget and scoop manifests, verifies every signature,
+# its SHA-256 digest and the key that made it, and wants each check to
+# fail once a byte is flipped.  Then
 # packaging/check-release.sh, with no key, must find the release what its
 # source builds, and tell a flipped byte and another build's signature.
 #   tests/signing.sh [WORK_DIR]        (default build/signing)
@@ -17,6 +18,7 @@ check=signing
 . "$top/tests/helpers.sh"
 . "$top/packaging/artefacts.sh"
 need openssl openssl; need osslsigncode osslsigncode; need gpg gpg; need wine wine; need unzip unzip
+need msiinfo msitools; python3 -c 'import yaml' 2> /dev/null || skip "python3 has no yaml (Debian package python3-yaml)"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -76,8 +78,11 @@ echo "ok: in2cm.exe signed twice more gives the same bytes"
 # The release, signed with both keys.
 version=$(in2cm_version src)
 git -C src tag "v$version"
-(cd src && packaging/release.sh "$work/dist") > release.log 2>&1 || { tail -n 20 release.log; fail "the release failed"; }
+url=https://releases.in2cm.invalid/v$version
+(cd src && IN2CM_RELEASE_URL=$url packaging/release.sh "$work/dist") > release.log 2>&1 ||
+	{ tail -n 20 release.log; fail "the release failed"; }
 dist=$work/dist
+python3 "$top/tests/manifests.py" "$dist" "$version" "$url" || fail "the manifests do not hold"
 mkdir zip && (cd zip && unzip -q "$dist/$(basename "$(in2cm_artefact zip "$version")")")
 exe=$(find zip -name in2cm.exe)
 for file in "$exe" "$dist/$(basename "$(in2cm_artefact msi "$version")")"; do
@@ -104,7 +109,8 @@ check() {
 }
 cp -r "$dist" download
 check "$work/download" "$work/keyring.gpg" || { cat check.log; fail "check-release fails on the signed release"; }
-[ "$(grep -c '^same ' check.log)" -eq 5 ] || { cat check.log; fail "check-release does not find all five the same"; }
+[ "$(grep -c '^same ' check.log)" -eq 9 ] ||
+	{ cat check.log; fail "check-release does not find the five packages and four manifests the same"; }
 deb=$(basename "$(in2cm_artefact deb "$version")")
 cp -r "$dist" flipped
 mv "$(flipped "flipped/$deb" 1000)" "flipped/$deb"
@@ -126,4 +132,4 @@ check "$work/foreign" && fail "check-release passes an MSI that carries another 
 grep -q "differs $msi: its signature is not of its bytes" check.log ||
 	{ cat check.log; fail "check-release does not say that the MSI's signature is another's"; }
 echo "ok: check-release finds the signed release the same, a flipped byte, and another build's signature"
-echo "signing: 6 passed, 0 failed"
+echo "signing: 7 passed, 0 failed"

@@ -1,0 +1,89 @@
+"""Writes the winget manifests of the MSI and the scoop manifest of the zip,
+into the release folder that holds them, with every value read from the
+packages themselves: the MSI's codes, publisher and description, the
+.rpm's licence, the zip's layout, and each file's SHA-256.
+
+    manifests.py DIR VERSION URL
+
+URL is where the release's files are published: each download is
+URL/FILE.  winget takes a multi-file manifest (version, installer and
+default locale), submitted to github.com/microsoft/winget-pkgs under
+manifests/i/in2cm/in2cm/VERSION/; scoop a JSON file, for a bucket.
+"""
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import zipfile
+
+folder, version, url = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/")
+msi = "in2cm-%s-x64.msi" % version
+archive = "in2cm-%s-win64.zip" % version
+rpm = "in2cm-%s-1.x86_64.rpm" % version
+identifier = "in2cm.in2cm"
+schema = "1.10.0"
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def sha256(name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+path = os.path.join(folder, msi)
+properties = dict(line.split("\t", 1) for line in run("msiinfo", "export", path, "Property").splitlines()[3:])
+summary = dict(line.split(": ", 1) for line in run("msiinfo", "suminfo", path).splitlines() if ": " in line)
+licence = run("rpm", "-qp", "--qf", "%{LICENSE}", os.path.join(folder, rpm))
+with zipfile.ZipFile(os.path.join(folder, archive)) as z:
+    program = [name for name in z.namelist() if name.endswith("/in2cm.exe")]
+if len(program) != 1:
+    sys.exit("manifests: want one in2cm.exe in %s, it holds %d" % (archive, len(program)))
+top, _, program = program[0].partition("/")
+
+# Strings are quoted as JSON quotes them, which YAML reads the same.
+q = json.dumps
+
+
+def write(name, kind, lines):
+    with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as f:
+        f.write("# yaml-language-server: $schema=https://aka.ms/winget-manifest.%s.%s.schema.json\n" % (kind, schema))
+        f.write("PackageIdentifier: %s\nPackageVersion: %s\n" % (identifier, q(version)))
+        f.write("".join(line + "\n" for line in lines))
+        f.write("ManifestType: %s\nManifestVersion: %s\n" % (kind, schema))
+
+
+write(identifier + ".yaml", "version", ["DefaultLocale: en-US"])
+write(identifier + ".installer.yaml", "installer", [
+    "InstallerType: msi",
+    "Scope: machine",
+    "Installers:",
+    "- Architecture: x64",
+    "  InstallerUrl: %s" % q("%s/%s" % (url, msi)),
+    "  InstallerSha256: %s" % sha256(msi).upper(),
+    "  ProductCode: %s" % q(properties["ProductCode"]),
+    "  AppsAndFeaturesEntries:",
+    "  - ProductCode: %s" % q(properties["ProductCode"]),
+    "    UpgradeCode: %s" % q(properties["UpgradeCode"]),
+])
+write(identifier + ".locale.en-US.yaml", "defaultLocale", [
+    "PackageLocale: en-US",
+    "Publisher: %s" % q(properties["Manufacturer"]),
+    "PackageName: %s" % q(properties["ProductName"]),
+    "License: %s" % q(licence),
+    "ShortDescription: %s" % q(summary["Comments"]),
+])
+scoop = {
+    "version": version,
+    "description": summary["Comments"],
+    "homepage": url,
+    "license": licence,
+    "architecture": {"64bit": {"url": "%s/%s" % (url, archive), "hash": sha256(archive)}},
+    "extract_dir": top,
+    "bin": program,
+}
+with open(os.path.join(folder, "in2cm.json"), "w", encoding="utf-8", newline="\n") as f:
+    f.write(json.dumps(scoop, indent=4) + "\n")

@@ -1,0 +1,124 @@
+"""Checks a release folder's winget and scoop manifests: each format's
+required fields and the forms its schema allows, and every value against
+the packages themselves, read here apart from the code that wrote them.
+
+    manifests.py DIR VERSION URL
+
+Exits 0 when every check holds, 1 otherwise.
+"""
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import zipfile
+
+import yaml
+
+folder, version, url = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/")
+msi = "in2cm-%s-x64.msi" % version
+archive = "in2cm-%s-win64.zip" % version
+failures = []
+
+
+def want(what, seen, expected):
+    if seen != expected:
+        failures.append("%s is %r, want %r" % (what, seen, expected))
+
+
+def digest(name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+table = subprocess.run(["msiinfo", "export", os.path.join(folder, msi), "Property"],
+                       check=True, capture_output=True, text=True).stdout
+properties = dict(line.split("\t", 1) for line in table.splitlines()[3:])
+guid = r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}"
+
+# winget's 1.10.0 schemas: the fields each manifest requires, and the ones
+# it may have of those written here (the schemas allow no others).
+winget = {
+    "version": ("in2cm.in2cm.yaml", {"PackageIdentifier", "PackageVersion", "DefaultLocale"}, set()),
+    "installer": ("in2cm.in2cm.installer.yaml", {"PackageIdentifier", "PackageVersion", "Installers"},
+                  {"InstallerType", "Scope"}),
+    "defaultLocale": ("in2cm.in2cm.locale.en-US.yaml",
+                      {"PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher", "PackageName",
+                       "License", "ShortDescription"}, set()),
+}
+manifests = {}
+for kind, (name, required, optional) in winget.items():
+    try:
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            text = f.read()
+    except OSError as e:
+        failures.append("cannot read %s: %s" % (name, e.strerror))
+        manifests[kind] = {}
+        continue
+    want(name + "'s schema line", text.splitlines()[0],
+         "# yaml-language-server: $schema=https://aka.ms/winget-manifest.%s.1.10.0.schema.json" % kind)
+    m = yaml.safe_load(text)
+    manifests[kind] = m
+    required = required | {"ManifestType", "ManifestVersion"}
+    for field in sorted(required - m.keys()):
+        failures.append("%s lacks %s" % (name, field))
+    for field in sorted(m.keys() - required - optional):
+        failures.append("%s has %s, which its schema does not allow" % (name, field))
+    want(name + "'s ManifestType", m.get("ManifestType"), kind)
+    want(name + "'s ManifestVersion", m.get("ManifestVersion"), "1.10.0")
+    want(name + "'s PackageIdentifier", m.get("PackageIdentifier"), "in2cm.in2cm")
+    want(name + "'s PackageVersion", m.get("PackageVersion"), version)
+
+installer, locale = manifests["installer"], manifests["defaultLocale"]
+want("DefaultLocale", manifests["version"].get("DefaultLocale"), "en-US")
+want("PackageLocale", locale.get("PackageLocale"), "en-US")
+want("InstallerType", installer.get("InstallerType"), "msi")
+want("Scope", installer.get("Scope"), "machine")
+installers = installer.get("Installers") or [{}]
+want("the number of installers", len(installers), 1)
+one = installers[0]
+want("Architecture", one.get("Architecture"), "x64")
+want("InstallerUrl", one.get("InstallerUrl"), "%s/%s" % (url, msi))
+if not re.fullmatch(r"https?://.+", one.get("InstallerUrl", "")):
+    failures.append("InstallerUrl is not an http or https URL")
+want("InstallerSha256", one.get("InstallerSha256"), digest(msi).upper())
+want("ProductCode", one.get("ProductCode"), properties.get("ProductCode"))
+want("AppsAndFeaturesEntries", one.get("AppsAndFeaturesEntries"),
+     [{"ProductCode": properties.get("ProductCode"), "UpgradeCode": properties.get("UpgradeCode")}])
+for code in ("ProductCode", "UpgradeCode"):
+    if not re.fullmatch(guid, properties.get(code, "")):
+        failures.append("the MSI's %s is %r, not a GUID" % (code, properties.get(code)))
+want("ProductVersion", properties.get("ProductVersion"), version)
+want("Publisher", locale.get("Publisher"), properties.get("Manufacturer"))
+want("PackageName", locale.get("PackageName"), properties.get("ProductName"))
+want("License", locale.get("License"), "MIT")
+want("ShortDescription", locale.get("ShortDescription"), "Convert a length in whole inches to centimetres")
+
+try:
+    with open(os.path.join(folder, "in2cm.json"), encoding="utf-8") as f:
+        scoop = json.load(f)
+except OSError as e:
+    failures.append("cannot read in2cm.json: %s" % e.strerror)
+    scoop = {}
+# scoop needs a version and a download; its buckets' checks want a
+# description, a home page and a licence too.
+for field in ("version", "description", "homepage", "license", "bin"):
+    if field not in scoop:
+        failures.append("in2cm.json lacks %s" % field)
+want("scoop's version", scoop.get("version"), version)
+want("scoop's license", scoop.get("license"), "MIT")
+want("scoop's description", scoop.get("description"), locale.get("ShortDescription"))
+download = scoop.get("architecture", {}).get("64bit", {})
+want("scoop's url", download.get("url"), "%s/%s" % (url, archive))
+want("scoop's hash", download.get("hash"), digest(archive))
+with zipfile.ZipFile(os.path.join(folder, archive)) as z:
+    program = "%s/%s" % (scoop.get("extract_dir"), scoop.get("bin"))
+    if program not in z.namelist():
+        failures.append("the zip holds no %s, which scoop's extract_dir and bin name" % program)
+
+for failure in failures:
+    print("FAIL manifests: " + failure)
+if not failures:
+    print("ok: the winget and scoop manifests have their formats' fields, and the packages' values")
+sys.exit(1 if failures else 0)
