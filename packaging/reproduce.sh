@@ -7,7 +7,9 @@
 # build sets SOURCE_DATE_EPOCH to a time unlike the commit's, and every
 # time stamp in its packages must be that time.
 # packaging/release.sh runs twice on a tag it makes in a throwaway clone,
-# and must write the same SHA256SUMS, and refuse what it must refuse; the
+# and must write the same SHA256SUMS, and refuse what it must refuse; its
+# packages must be the ones that the package, portable and windows
+# workflows tested in this tree (run them first); the
 # release's source tarball must hold every file of the tag and, unpacked
 # outside git, pass its tests and build the release's packages again.
 # Then Debian's reprotest builds them twice more, varying the clock too
@@ -120,6 +122,27 @@ if [ -f "$work/dist-a/SHA256SUMS" ] && cmp -s "$work/dist-a/SHA256SUMS" "$work/d
 else
 	echo "FAIL release: the two releases of v$version differ, or one failed"
 	failed=$((failed + 1))
+fi
+
+# The released packages are the very files that the package, portable and
+# windows workflows built and tested in this tree, if they ran here on
+# this commit with nothing changed since, as .ci/run runs them.
+if [ -n "$(git -C "$top" status --porcelain)" ]; then
+	echo "reproduce: the tree has changes: the release is not compared with the tested packages"
+	skipped="the tree has changes, so the release is not compared with the tested packages"
+else
+	untested=""
+	for kind in $in2cm_kinds; do
+		artefact=$(in2cm_artefact "$kind" "$version")
+		cmp -s "$top/$artefact" "$work/dist-a/$(basename "$artefact")" || untested="$untested $artefact"
+	done
+	if [ -z "$untested" ]; then
+		echo "same packages in the release as the workflows tested: $in2cm_kinds"
+		passed=$((passed + 1))
+	else
+		echo "FAIL release: not what the workflows tested here, or they did not run on this commit:$untested"
+		failed=$((failed + 1))
+	fi
 fi
 
 # The source tarball, as make distcheck would try it: it holds every file
