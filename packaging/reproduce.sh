@@ -124,6 +124,14 @@ else
 	failed=$((failed + 1))
 fi
 
+# differing DIR: the packages built in the source folder DIR that are not
+# the release's, each after a blank.
+differing() {
+	for kind in $in2cm_kinds; do
+		artefact=$(in2cm_artefact "$kind" "$version")
+		cmp -s "$1/$artefact" "$work/dist-a/$(basename "$artefact")" || printf ' %s' "$artefact"
+	done
+}
 # The released packages are the very files that the package, portable and
 # windows workflows built and tested in this tree, if they ran here on
 # this commit with nothing changed since, as .ci/run runs them.
@@ -131,11 +139,7 @@ if [ -n "$(git -C "$top" status --porcelain)" ]; then
 	echo "reproduce: the tree has changes: the release is not compared with the tested packages"
 	skipped="the tree has changes, so the release is not compared with the tested packages"
 else
-	untested=""
-	for kind in $in2cm_kinds; do
-		artefact=$(in2cm_artefact "$kind" "$version")
-		cmp -s "$top/$artefact" "$work/dist-a/$(basename "$artefact")" || untested="$untested $artefact"
-	done
+	untested=$(differing "$top")
 	if [ -z "$untested" ]; then
 		echo "same packages in the release as the workflows tested: $in2cm_kinds"
 		passed=$((passed + 1))
@@ -163,11 +167,7 @@ elif ! (tar xzf "$tarball" -C "$outside" && cd "$outside/in2cm-$version" &&
 	echo "FAIL source tarball: its tests or its packages failed outside git (see $work/tarball.log)"
 	failed=$((failed + 1))
 else
-	differ=""
-	for kind in $in2cm_kinds; do
-		artefact=$(in2cm_artefact "$kind" "$version")
-		cmp -s "$outside/in2cm-$version/$artefact" "$work/dist-a/$(basename "$artefact")" || differ="$differ $artefact"
-	done
+	differ=$(differing "$outside/in2cm-$version")
 	if [ -z "$differ" ]; then
 		echo "same packages from the source tarball, outside git, after its tests passed: $(echo "$archived" | wc -l) files"
 		passed=$((passed + 1))
