@@ -1,8 +1,7 @@
 """Mutation check of src/in2cm.cpp: makes every mutant of the program that
-one small change gives, builds each and runs the checks that decide it,
-stopping at the first that fails.  Every mutant must be killed, or be
-listed in equivalent.txt with the reason why no input can tell it from the
-program.
+one small change gives, and runs the checks that decide each, stopping at
+the first that fails.  Every mutant must be killed, or be listed in
+equivalent.txt with the reason why no input can tell it from the program.
 
 The changes: each relational operator replaced by the others, && and ||
 swapped, each ! and unary minus removed, each integer and character
@@ -12,33 +11,40 @@ call in a condition made 0, each condition of if, while and for forced
 true and false, and the arms of each ?: swapped.  Comments, strings and
 directives are left alone, but for the bodies of #define.
 
-A Linux mutant is built like the test build, without warnings as errors
-and with UndefinedBehaviorSanitizer, and decided by in2cm-verify --streams
-3 --bytes 1, the model tests, the case table, the stream tests and the
-refused i386 builds, in that order.  A mutant in the Windows branch is
-built with MinGW-w64 and decided by the stream tests and the case table
-under wine.
+The mutants are built as one program, a schema: each mutant of main's
+body is a copy of that body, each mutant of a macro an arm of a ?: in its
+body, and IN2CM_MUTANT picks one at run time (none, the program itself).
+So one tree builds it, the others take the files its build wrote, and a
+mutant costs only the checks that decide it.  A mutant that the compiler
+refuses (asked with -fsyntax-only, one mutant at a time) is killed by the
+build and left out.  Linux mutants are built like the test build, without
+warnings as errors and with UndefinedBehaviorSanitizer, and decided by
+in2cm-verify --streams 3 --bytes 1, the model tests, the case table, the
+stream tests and the refused i386 builds (of the mutant's own source), in
+that order.  Mutants in the Windows branch are built with MinGW-w64 and
+decided by the stream tests and the case table under wine.
 
-Verdicts.  Every tree first runs every check on the unmutated program; if
-one fails there, nothing it says of a mutant could be trusted, and the
-tool stops with status 2.  A mutant is killed when a check fails on it or
-it does not build; a check that runs out of time on it is a kill too, as
-the unmutated program passed it in time, and is counted apart.  A check
-that could not run (a fixture's set-up failed, a test could not start) is
-an error, not a kill.  A Windows tree's wine server, and all it started,
-is ended after every check, so that no check meets what an earlier one
-left.
+Verdicts.  Every tree first runs every check on the unmutated program in
+the schema it has just built; if one fails there, nothing it says of a
+mutant could be trusted, and the tool stops with status 2.  A mutant is
+killed when a check fails on it or it does not build; a check that runs
+out of time on it is a kill too, as the unmutated program passed it in a
+tenth of the time allowed (which is at least two seconds), and is counted
+apart.  A check that could not run (a fixture's set-up failed, a test
+could not start) is an error, not a kill.  A Windows tree's wine server,
+and all it started, is ended after every check, so that no check meets
+what an earlier one left.
 
     python3 mutate/mutate.py [--jobs N] [--list] [--only TEXT]
 
---jobs N (default: one a processor) decides N mutants at a time, in N
-trees under build/mutate for the Linux mutants and then N for the Windows
-ones (as many as there are mutants, where that is fewer).  --list prints
+--jobs N (default: one a processor) compiles and decides N mutants at a
+time, in N trees under build/mutate for the Linux mutants and then N for
+the Windows ones (as many as there are mutants, where that is fewer).  --list prints
 the mutants and builds nothing; --only keeps those whose line or change
 contains TEXT, and leaves out the self-test.
 
 The self-test shows that a verdict can go either way.  In the same trees,
-after the mutants: a no-op put into each platform's branch (a negation
+after the mutants, with the time limits of their baselines: a no-op put into each platform's branch (a negation
 whose value is thrown away) and called from main must leave each of its
 mutants alive, and a mutant that one stream test alone kills must survive
 once that test is taken out of the tree.
@@ -53,8 +59,10 @@ a survivor.
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -299,6 +307,45 @@ def mutants(source):
     return found
 
 
+def schema(source, chosen):
+    """One program that holds the source and each chosen mutant, and runs
+    the one that IN2CM_MUTANT names (the source itself when it names
+    none): each mutant of main's body gets a copy of that body, each
+    mutant of a macro an arm of a ?: in its body, and a mutant elsewhere
+    (a static_assert) changes nothing that runs.  So the trees build once
+    and a mutant costs only the checks that decide it."""
+    main = re.search(r"^int main\(\)\s*\{", source, re.M)
+    close = source.rindex("}")
+    if not main or source[close + 1:].strip():
+        cannot("schema: the source does not end in int main() { ... }")
+    body_start = main.end()
+    macros = [(d.start(1), d.end(1)) for d in re.finditer(r"^#define \w+(?:\([^)]*\))? ((?:[^\n]*\\\n)*[^\n]*)$",
+                                                         source, re.M)]
+    bodies, arms = [(0, source[body_start:close])], {span: [] for span in macros}
+    for m in chosen:
+        if body_start <= m.start and m.end <= close:
+            bodies.append((m.id, m.apply(source)[body_start:close + len(m.text) - (m.end - m.start)]))
+            continue
+        for a, b in macros:
+            if a <= m.start and m.end <= b:
+                mutated = source[a:m.start] + m.text + source[m.end:b]
+                arms[(a, b)].append("in2cm_mutant == %d ? (%s) :" % (m.id, mutated.replace("\\\n", " ")))
+    prefix, at = [], 0
+    for (a, b), mine in sorted(arms.items()):
+        prefix.append(source[at:a])
+        prefix.append("(%s (%s))" % (" ".join(mine), source[a:b].replace("\\\n", " ")) if mine else source[a:b])
+        at = b
+    prefix.append(source[at:main.start()])
+    out = ["#include <cstdlib>\nstatic int in2cm_mutant;\n"] + prefix
+    for k, body in bodies:
+        out.append("static int in2cm_body_%d()\n{%s}\n\n" % (k, body))
+    out.append("int main()\n{\n\tconst char *id = std::getenv(\"IN2CM_MUTANT\");\n"
+               "\tin2cm_mutant = id != nullptr ? std::atoi(id) : 0;\n\tswitch (in2cm_mutant) {\n")
+    out += ["\tcase %d: return in2cm_body_%d();\n" % (k, k) for k, _ in bodies[1:]]
+    out.append("\tdefault: return in2cm_body_0();\n\t}\n}\n")
+    return "".join(out)
+
+
 def cannot(why):
     """The tool cannot decide: status 2, not the 1 of a survivor."""
     print("mutate: " + why, file=sys.stderr)
@@ -354,9 +401,14 @@ def outcome(status, out, command):
 class Tree:
     """A copy of the sources and a build tree of its own, for one worker."""
 
-    def __init__(self, root, preset, options, checks):
+    def __init__(self, root, preset, options, targets, checks):
         self.src, self.build = os.path.join(root, "src"), os.path.join(root, "build")
-        self.checks = checks
+        self.mutant = os.path.join(root, "mutant.cpp")
+        self.targets, self.checks = targets, checks
+        # A check's time limit, once the unmutated program has passed it:
+        # ten times what that took, or two seconds, if that is less than
+        # the check's own.
+        self.limits, self.took, self.written = {}, {}, []
         self.wine = preset == "windows"
         files = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
                                cwd=TOP, check=True, stdout=subprocess.PIPE).stdout.decode().split("\0")
@@ -365,10 +417,57 @@ class Tree:
             if os.path.isfile(os.path.join(TOP, name)):
                 os.makedirs(os.path.dirname(os.path.join(self.src, name)), exist_ok=True)
                 shutil.copy2(os.path.join(TOP, name), os.path.join(self.src, name))
-        status, out = run(["cmake", "--preset", preset, "-B", self.build, "-DIN2CM_WERROR=OFF"] + options,
-                          self.src, 600)
+        status, out = run(["cmake", "--preset", preset, "-B", self.build, "-DIN2CM_WERROR=OFF",
+                           "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"] + options, self.src, 600)
         if status != "pass":
             cannot("cannot configure %s:\n%s" % (self.build, out))
+        # How the program itself is compiled, to ask the compiler whether a
+        # mutant compiles at all.
+        with open(os.path.join(self.build, "compile_commands.json"), encoding="utf-8") as f:
+            program = [c for c in json.load(f) if c["file"].endswith(SOURCE) and "hooks.h" not in c["command"]]
+        words = shlex.split(program[0]["command"])
+        at = words.index("-o")
+        del words[at:at + 2]
+        self.syntax = [w for w in words if w not in ("-c", program[0]["file"])] + ["-fsyntax-only", self.mutant]
+        self.directory = program[0]["directory"]
+
+    def compiles(self, text):
+        with open(self.mutant, "w", encoding="utf-8") as f:
+            f.write(text)
+        status, _ = run(self.syntax, self.directory, 120)
+        if status == "timeout":
+            cannot("the compiler ran out of time on a mutant in %s" % self.build)
+        return status == "pass"
+
+    def outputs(self):
+        """Every file of the build tree, with its time of change."""
+        found = {}
+        for folder, _, names in os.walk(self.build):
+            for name in names:
+                path = os.path.join(folder, name)
+                found[os.path.relpath(path, self.build)] = os.lstat(path).st_mtime_ns
+        return found
+
+    def load(self, text, like=None):
+        """Builds the program from this text, a schema that holds the
+        mutants to decide; or, given another tree that has just built it,
+        takes the files that its build wrote, as this tree's build would
+        write the same."""
+        with open(os.path.join(self.src, SOURCE), "w", encoding="utf-8") as f:
+            f.write(text)
+        if like is not None:
+            for name in like.written:
+                os.makedirs(os.path.dirname(os.path.join(self.build, name)), exist_ok=True)
+                shutil.copy2(os.path.join(like.build, name), os.path.join(self.build, name))
+            return
+        before = self.outputs()
+        status, out = run(["cmake", "--build", self.build, "--target"] + self.targets, self.src, 1200)
+        if status != "pass":
+            cannot("the mutants, built as one program, do not build in %s:\n%s" % (self.build, out[-3000:]))
+        # What the build wrote, but for the files that name this tree's own
+        # paths or keep its own state.
+        self.written = [name for name, t in self.outputs().items() if before.get(name) != t and
+                        not name.endswith((".cmake", ".ninja", ".ninja_log", ".ninja_deps", "CMakeCache.txt"))]
 
     def stop_wine(self):
         """Ends this tree's wine server and all it started, so that the next
@@ -377,22 +476,20 @@ class Tree:
         run(["wineserver", "-k"], self.build, 60, env)
         run(["wineserver", "-w"], self.build, 60, env)
 
-    def decide(self, text):
-        """Builds this text of the program and runs the checks: the verdict
+    def decide(self, mutant_id, text):
+        """Runs the checks on the loaded program's mutant mutant_id (0 is the
+        unmutated program), whose whole source is text: the verdict
         ("survived", "killed", "timed out" or "error") and the check that
         gave it."""
-        with open(os.path.join(self.src, SOURCE), "w", encoding="utf-8") as f:
+        with open(self.mutant, "w", encoding="utf-8") as f:
             f.write(text)
-        for name, targets, command, timeout in self.checks:
-            # Each check builds only what it needs, so that a mutant that
-            # the first check kills costs one compile and one link.
-            if targets:
-                status, _ = run(["cmake", "--build", self.build, "--target"] + targets, self.src, 600)
-                if status != "pass":
-                    return ("killed", "build") if status == "fail" else ("error", "build " + status)
-            source, tests = os.path.join(self.src, SOURCE), os.path.join(self.src, "tests")
-            words = [w.replace("{source}", source).replace("{tests}", tests) for w in command]
-            status, out = run(words, self.build, timeout)
+        env = dict(os.environ, IN2CM_MUTANT=str(mutant_id))
+        for name, command, timeout in self.checks:
+            tests = os.path.join(self.src, "tests")
+            words = [w.replace("{source}", self.mutant).replace("{tests}", tests) for w in command]
+            began = time.monotonic()
+            status, out = run(words, self.build, self.limits.get(name, timeout), env)
+            self.took[name] = time.monotonic() - began
             if self.wine:
                 self.stop_wine()
             verdict = outcome(status, out, words)
@@ -410,52 +507,81 @@ def ctest(label, timeout):
 # that only overflows an int prints the same digits with g++, but is a
 # fault all the same.
 UBSAN = "-fsanitize=undefined -fno-sanitize-recover=undefined"
-LINUX = dict(preset="test", options=["-DCMAKE_CXX_FLAGS=" + UBSAN, "-DCMAKE_EXE_LINKER_FLAGS=" + UBSAN], checks=[
-    ("verify --streams 3", ["in2cm-verify"],
-     ["verify/in2cm-verify", "--streams", "3", "--bytes", "1", "--jobs", "1"], 10),
-    ("model tests", ["in2cm-model-test"], ["verify/in2cm-model-test", "--gtest_brief=1"], 60),
-    ("case table", ["in2cm"], ctest("^case$", 10), 300),
-    ("stream tests", [], ctest("^stream$", 60), 300),
-    ("refused 32-bit x86 builds", [], ["sh", "{tests}/refused.sh", "i686-linux-gnu-g++", "{source}"], 60),
+LINUX = dict(preset="test", options=["-DCMAKE_CXX_FLAGS=" + UBSAN, "-DCMAKE_EXE_LINKER_FLAGS=" + UBSAN],
+             targets=["in2cm-verify", "in2cm-model-test", "in2cm"], checks=[
+    ("verify --streams 3", ["verify/in2cm-verify", "--streams", "3", "--bytes", "1", "--jobs", "1"], 10),
+    ("model tests", ["verify/in2cm-model-test", "--gtest_brief=1"], 60),
+    ("case table", ctest("^case$", 10), 300),
+    ("stream tests", ctest("^stream$", 60), 300),
+    ("refused 32-bit x86 builds", ["sh", "{tests}/refused.sh", "i686-linux-gnu-g++", "{source}"], 60),
 ])
-WINDOWS = dict(preset="windows", options=[], checks=[
-    ("stream tests under wine", ["in2cm", "no_stdin", "invalid_stdin"], ctest("^stream$", 60), 300),
-    ("case table under wine", [], ctest("^case$", 20), 600),
+WINDOWS = dict(preset="windows", options=[], targets=["in2cm", "no_stdin", "invalid_stdin"], checks=[
+    ("stream tests under wine", ctest("^stream$", 60), 300),
+    ("case table under wine", ctest("^case$", 20), 600),
 ])
 
 
-def make_trees(source, work, platform, n):
-    """n trees for the platform's mutants, each of which must first pass
-    every check with the unmutated source, or the tool stops with status 2:
-    a kill means something only where the program passes."""
-    setup = LINUX if platform == "linux" else WINDOWS
-    trees = [Tree(os.path.join(work, "%s%d" % (platform, k)), **setup) for k in range(n)]
-    for k, tree in enumerate(trees):
-        verdict, check = tree.decide(source)
-        if verdict != "survived":
-            cannot("the unmutated program is %s by %s in %s%d: no verdict can be trusted" % (
-                "failed" if verdict == "killed" else verdict, check, platform, k))
-    return trees
+def in_parallel(trees, items, work):
+    """work(tree, item) for each item, in whichever of the trees is free;
+    the results in the items' order."""
+    free = list(trees)
 
-
-def decide_in(trees, todo, text, started, what):
-    """Decides each mutant of todo, text(m) being its source, in whichever
-    of the trees is free: {key: (mutant, verdict, check)}."""
-    results, free = {}, list(trees)
-
-    def decide(m):
+    def one(item):
         tree = free.pop()
         try:
-            return m, tree.decide(text(m))
+            return work(tree, item)
         finally:
             free.append(tree)
 
     with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
-        for done, (m, (verdict, check)) in enumerate(pool.map(decide, todo), 1):
-            results[m.key] = (m, verdict, check)
-            if done % 50 == 0 or done == len(todo):
-                print("mutate: %s: %d of %d decided, %.0f s" % (what, done, len(todo), time.monotonic() - started),
-                      flush=True)
+        return list(pool.map(one, items))
+
+
+def make_trees(work, platform, n):
+    setup = LINUX if platform == "linux" else WINDOWS
+    return in_parallel([None] * n, range(n), lambda _, k: Tree(os.path.join(work, "%s%d" % (platform, k)), **setup))
+
+
+def decide_in(trees, source, todo, started, what, baseline=True):
+    """Decides each mutant of todo, a list of mutants of source: one that
+    the compiler refuses is killed by the build; the others are built into
+    one program in every tree, which must first pass every check as the
+    unmutated program, or the tool stops with status 2, as a kill means
+    something only where the program passes.  Without the baseline, where
+    only a survivor is wanted, the trees keep the time limits of the last.
+    {key: (mutant, verdict, check)}."""
+    results, built = {}, []
+    for m, compiles in zip(todo, in_parallel(trees, todo, lambda tree, m: tree.compiles(m.apply(source)))):
+        if compiles:
+            built.append(m)
+            m.id = len(built)
+        else:
+            results[m.key] = (m, "killed", "build")
+    program = schema(source, built)
+    trees = trees[:max(1, len(built))]
+    trees[0].load(program)
+    for tree in trees[1:]:
+        tree.load(program, like=trees[0])
+    for k, (verdict, check) in enumerate(in_parallel(trees, trees, lambda _, tree: tree.decide(0, source))
+                                         if baseline else []):
+        if verdict != "survived":
+            cannot("the unmutated program is %s by %s in %s: no verdict can be trusted" % (
+                "failed" if verdict == "killed" else verdict, check, trees[k].build))
+        trees[k].limits = {name: min(limit, max(2.0, 10 * trees[k].took[name]))
+                           for name, _, limit in trees[k].checks}
+    print("mutate: %s: %d mutants built as one program, %d refused by the compiler, %.0f s" % (
+        what, len(built), len(todo) - len(built), time.monotonic() - started), flush=True)
+
+    def decide(tree, m):
+        verdict = tree.decide(m.id, m.apply(source))
+        done = len(results) + 1
+        if done % 50 == 0 or done == len(todo):
+            print("mutate: %s: %d of %d decided, %.0f s" % (what, done, len(todo), time.monotonic() - started),
+                  flush=True)
+        results[m.key] = (m,) + verdict
+        return verdict
+
+    in_parallel(trees, built, decide)
     return results
 
 
@@ -486,8 +612,8 @@ def self_test(source, trees, started):
         cannot("self-test: the no-ops give no mutants on every platform")
     for platform in trees:
         mine = [m for m in noops if m.platform == platform]
-        for m, verdict, check in decide_in(trees[platform], mine, lambda m: m.apply(noop), started,
-                                           "self-test, %s no-ops" % platform).values():
+        for m, verdict, check in decide_in(trees[platform], noop, mine, started,
+                                           "self-test, %s no-ops" % platform, baseline=False).values():
             if verdict != "survived":
                 failures.append("a no-op's mutant is %s by %s: %s" % (verdict, check, m.key))
 
@@ -501,8 +627,8 @@ def self_test(source, trees, started):
     with open(path, "w", encoding="utf-8") as f:
         f.write(cmake.replace(" " + KNOWN[1], "", 1))
     try:
-        m, verdict, check = decide_in([tree], known, lambda m: m.apply(source), started,
-                                      "self-test, without stream." + KNOWN[1])[KNOWN[0]]
+        m, verdict, check = decide_in([tree], source, known, started,
+                                      "self-test, without stream." + KNOWN[1], baseline=False)[KNOWN[0]]
     finally:
         with open(path, "w", encoding="utf-8") as f:
             f.write(cmake)
@@ -535,8 +661,8 @@ def main():
     for platform in ("linux", "windows"):
         mine = [m for m in every if m.platform == platform]
         if mine:
-            trees[platform] = make_trees(source, work, platform, max(1, min(args.jobs, len(mine))))
-            results.update(decide_in(trees[platform], mine, lambda m: m.apply(source), started, platform))
+            trees[platform] = make_trees(work, platform, max(1, min(args.jobs, len(mine))))
+            results.update(decide_in(trees[platform], source, mine, started, platform))
     self_failures = [] if args.only else self_test(source, trees, started)
     for platform_trees in trees.values():
         for tree in platform_trees:
