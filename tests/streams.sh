@@ -1,7 +1,8 @@
 #!/bin/sh
 # Cases that need more than stdin bytes: odd streams, the next reader of a
 # file, and memory.  Usage: streams.sh CASE PROGRAM WORK_DIR
-# A program for another system runs under $IN2CM_EMULATOR (wine, say).
+# A program for another system runs under $IN2CM_EMULATOR (wine, say);
+# the helpers under $IN2CM_PYTHON, else python3.
 # Exits 0 on pass, 1 on failure, 77 when the case cannot be run here.
 set -u
 case_name=$1 work=$3/streams.$1 tests=$(cd "$(dirname "$0")" && pwd)
@@ -12,6 +13,7 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
 cd "$work" || exit 1
 
 fail() { printf 'FAIL %s: %s\n' "$case_name" "$*"; exit 1; }
+python=${IN2CM_PYTHON:-python3}
 
 # expect STATUS STDOUT STDERR: compares the files out and err and $status;
 # STDOUT - leaves out alone.  Standard error is a text stream: on Windows
@@ -67,7 +69,7 @@ stdout_records)
 	# line go out in one write, but for a diagnostic, before which the
 	# prompt is flushed.
 	while IFS='|' read -r input records; do
-		python3 "$tests/records.py" "$input" "$@" > got || fail "records.py failed"
+		"$python" "$tests/records.py" "$input" "$@" > got || fail "records.py failed"
 		printf "$records" > want
 		cmp -s want got || fail "with [$input] the records are [$(cat got)], want [$(cat want)]"
 	done <<-'TABLE'
@@ -79,7 +81,7 @@ stdout_gone)
 	# The reader of the pipe has gone before the program writes.  On Linux
 	# SIGPIPE ends it, as it ends every tool; ignored, it is a write error.
 	# Windows has no SIGPIPE: its C library calls the error EINVAL.
-	gone() { { sleep 1; echo 10; } | { "$@" 2> err; echo $? > status; } | true; status=$(cat status); }
+	gone() { status=$(echo 10 | "$python" "$tests/unread.py" "$@" 2> err) || fail "unread.py failed"; }
 	case ${IN2CM_EMULATOR:-} in
 	*wine*)
 		gone "$@"
@@ -88,8 +90,7 @@ stdout_gone)
 	*)
 		gone "$@"
 		expect 141 - ""
-		(trap '' PIPE; gone "$@"; echo "$status" > status.ignored)
-		status=$(cat status.ignored)
+		gone --ignore-sigpipe "$@"
 		expect 1 - "in2cm: write error: Broken pipe
 " ;;
 	esac ;;
@@ -109,8 +110,8 @@ $result" ""
 	-2147483649|number too small: $range|-2147483648 inches =-5454608384.00 centimetre
 	TABLE
 	# A terminal that hangs up after the digits: a read error after them.
-	command -v python3 > /dev/null 2>&1 || { echo "SKIP: python3 is not installed (Debian package python3)"; exit 77; }
-	status=$(python3 "$tests/hangup.py" 12 out "$@") || fail "hangup.py failed"
+	command -v "$python" > /dev/null 2>&1 || { echo "SKIP: $python is not installed (Debian package python3)"; exit 77; }
+	status=$("$python" "$tests/hangup.py" 12 out "$@") || fail "hangup.py failed"
 	: > err
 	expect 1 "Input inches: in2cm: cannot read standard input: Input/output error
 12 inches =30.48 centimetre" "" ;;
@@ -157,8 +158,7 @@ rest_unread_killed)
 	for blanks in 2 65536; do
 		head -c "$blanks" /dev/zero | tr '\0' ' ' > in
 		printf '10 tail' >> in
-		{ { sleep 1; "$@" 2> /dev/null; echo $? > status; } | true; cat > out; } < in
-		status=$(cat status)
+		{ status=$("$python" "$tests/unread.py" "$@" 2> /dev/null) || fail "unread.py failed"; cat > out; } < in
 		printf ' tail' > want
 		cmp -s want out || fail "after $blanks blanks and SIGPIPE the next reader got [$(head -c 40 out)], want [ tail]"
 		[ "$status" -eq 141 ] || fail "with its reader gone the program ended with $status, want 141 (SIGPIPE)"
