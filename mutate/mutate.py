@@ -493,6 +493,7 @@ class Tree:
             if self.wine:
                 self.stop_wine()
             verdict = outcome(status, out, words)
+            self.output = out
             if verdict != "pass":
                 return {"fail": "killed", "timeout": "timed out", "error": "error"}[verdict], name
         return "survived", None
@@ -565,8 +566,8 @@ def decide_in(trees, source, todo, started, what, baseline=True):
     for k, (verdict, check) in enumerate(in_parallel(trees, trees, lambda _, tree: tree.decide(0, source))
                                          if baseline else []):
         if verdict != "survived":
-            cannot("the unmutated program is %s by %s in %s: no verdict can be trusted" % (
-                "failed" if verdict == "killed" else verdict, check, trees[k].build))
+            cannot("the unmutated program is %s by %s in %s: no verdict can be trusted; it said:\n%s" % (
+                "failed" if verdict == "killed" else verdict, check, trees[k].build, trees[k].output[-4000:]))
         trees[k].limits = {name: min(limit, max(2.0, 10 * trees[k].took[name]))
                            for name, _, limit in trees[k].checks}
     print("mutate: %s: %d mutants built as one program, %d refused by the compiler, %.0f s" % (
