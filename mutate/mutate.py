@@ -37,17 +37,19 @@ what an earlier one left.
 
     python3 mutate/mutate.py [--jobs N] [--list] [--only TEXT]
 
---jobs N (default: one a processor) compiles and decides N mutants at a
-time, in N trees under build/mutate for the Linux mutants and then N for
-the Windows ones (as many as there are mutants, where that is fewer).  --list prints
-the mutants and builds nothing; --only keeps those whose line or change
-contains TEXT, and leaves out the self-test.
+--jobs N (default: one a processor) makes N trees under build/mutate for
+the Linux mutants and N for the Windows ones (as many as there are
+mutants, where that is fewer); the two platforms run at once, each
+compiling and deciding N mutants at a time. --list prints the mutants and
+builds nothing; --only keeps those whose line or change contains TEXT, and
+leaves out the self-test.
 
-The self-test shows that a verdict can go either way.  In the same trees,
-after the mutants, with the time limits of their baselines: a no-op put into each platform's branch (a negation
-whose value is thrown away) and called from main must leave each of its
-mutants alive, and a mutant that one stream test alone kills must survive
-once that test is taken out of the tree.
+The self-test shows that a verdict can go either way. In each platform's
+trees, after its mutants, with the time limits of their baselines: a no-op
+put into each platform's branch (a negation whose value is thrown away)
+and called from main must leave each of its mutants alive, and a mutant
+that one stream test alone kills must survive once that test is taken out
+of the tree.
 
 It prints "N mutants, K killed (T timed out), E equivalent, S survived, X
 errors", each survivor in full, and what the self-test found.  Exits 0
@@ -597,29 +599,37 @@ NOOPS = [
 KNOWN = ("if (read_errno != 0 || problem != nullptr) | if condition -> true", "stdout_records")
 
 
-def self_test(source, trees, started):
-    """Shows that a verdict can go either way, in the trees that have just
-    decided the mutants, many of them killed: every mutant of a no-op must
-    survive there, and a mutant that one test kills must survive once that
-    test is taken out.  Returns what failed."""
-    failures = []
+def with_noops(source):
+    """The source with the self-test's no-ops put in, and their mutants."""
     noop = source
     for after, line in NOOPS:
         if after not in noop:
             cannot("self-test: the source has no line %r to put a no-op after" % after)
         noop = noop.replace(after, after + line, 1)
     noops = [m for m in mutants(noop) if "IN2CM_NOOP" in m.code]
-    if {m.platform for m in noops} != set(trees):
+    if {m.platform for m in noops} != {"linux", "windows"}:
         cannot("self-test: the no-ops give no mutants on every platform")
-    for platform in trees:
-        mine = [m for m in noops if m.platform == platform]
-        for m, verdict, check in decide_in(trees[platform], noop, mine, started,
-                                           "self-test, %s no-ops" % platform, baseline=False).values():
-            if verdict != "survived":
-                failures.append("a no-op's mutant is %s by %s: %s" % (verdict, check, m.key))
+    return noop, noops
+
+
+def self_test(source, platform, trees, started):
+    """Shows that a verdict can go either way, in the trees that have just
+    decided the platform's mutants, many of them killed: every mutant of
+    the platform's no-op must survive there, and, on Linux, a mutant that
+    one test kills must survive once that test is taken out.  Returns what
+    failed."""
+    failures = []
+    noop, noops = with_noops(source)
+    mine = [m for m in noops if m.platform == platform]
+    for m, verdict, check in decide_in(trees, noop, mine, started, "self-test, %s no-ops" % platform,
+                                       baseline=False).values():
+        if verdict != "survived":
+            failures.append("a no-op's mutant is %s by %s: %s" % (verdict, check, m.key))
+    if platform != "linux":
+        return failures
 
     known = [m for m in mutants(source) if m.key == KNOWN[0]]
-    tree = trees["linux"][0]
+    tree = trees[0]
     path = os.path.join(tree.src, "tests", "CMakeLists.txt")
     with open(path, encoding="utf-8") as f:
         cmake = f.read()
@@ -635,8 +645,6 @@ def self_test(source, trees, started):
             f.write(cmake)
     if verdict != "survived":
         failures.append("without stream.%s, %s is %s by %s" % (KNOWN[1], KNOWN[0], verdict, check))
-    print("mutate: self-test: %d no-op mutants and the known mutant without its test: %s" % (
-        len(noops), "all survived" if not failures else "FAILED"))
     return failures
 
 
@@ -656,19 +664,35 @@ def main():
         print("%d mutants" % len(every))
         return 0
     equivalents = read_equivalents()
+    if not args.only:
+        with_noops(source)
     started = time.monotonic()
     work = os.path.join(TOP, "build", "mutate")
-    results, trees = {}, {}
-    for platform in ("linux", "windows"):
-        mine = [m for m in every if m.platform == platform]
-        if mine:
-            trees[platform] = make_trees(work, platform, max(1, min(args.jobs, len(mine))))
-            results.update(decide_in(trees[platform], source, mine, started, platform))
-    self_failures = [] if args.only else self_test(source, trees, started)
-    for platform_trees in trees.values():
-        for tree in platform_trees:
-            if tree.wine:
-                tree.stop_wine()
+
+    def platform(name):
+        """The platform's mutants decided, then its part of the self-test."""
+        mine = [m for m in every if m.platform == name]
+        if not mine:
+            return {}, []
+        trees = make_trees(work, name, max(1, min(args.jobs, len(mine))))
+        try:
+            found = decide_in(trees, source, mine, started, name)
+            return found, [] if args.only else self_test(source, name, trees, started)
+        finally:
+            for tree in trees:
+                if tree.wine:
+                    tree.stop_wine()
+
+    # The two platforms at once: the Windows checks wait on wine much of
+    # their time.
+    results, self_failures = {}, []
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        for found, failures in pool.map(platform, ("linux", "windows")):
+            results.update(found)
+            self_failures += failures
+    if not args.only:
+        print("mutate: self-test: %d no-op mutants and the known mutant without its test: %s" % (
+            len(with_noops(source)[1]), "all survived" if not self_failures else "FAILED"))
 
     def where(verdicts, listed):
         return [(m, c) for m, v, c in results.values() if v in verdicts and (m.key in equivalents) == listed]
