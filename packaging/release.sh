@@ -33,7 +33,7 @@ tag=v$version
 dist=${1:-$top/dist/$version}
 
 [ -z "$(git status --porcelain)" ] || refuse "the working tree is not clean: $(git status --porcelain | head -n 3 | tr '\n' ' ')"
-git tag --points-at HEAD | grep -qx "$tag" || refuse "HEAD does not carry the tag $tag"
+git tag --points-at HEAD | grep -x "$tag" > /dev/null || refuse "HEAD does not carry the tag $tag"
 changelogs=$(sh tests/changelogs.sh "$version" packaging/changelog packaging/rpm-changelog) ||
 	refuse "$changelogs"
 date=$(dpkg-parsechangelog -l packaging/changelog -S Date)

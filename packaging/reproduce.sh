@@ -67,7 +67,9 @@ if ! unshare --uts true 2> /dev/null || ! setpriv --reuid=nobody true 2> /dev/nu
 fi
 
 # A locale that is not installed would leave the second build in C's.
-locale -a | grep -qx 'fr_FR\.utf8' ||
+# (Not grep -q: leaving at the first match, it can end locale -a with
+# SIGPIPE, which pipefail takes for a failure; so it did once in CI.)
+locale -a | grep -x 'fr_FR\.utf8' > /dev/null ||
 	{ echo "FAIL reproduce: the locale fr_FR.UTF-8 is not installed (Debian package locales-all)"; exit 1; }
 first=$work/a
 second=$work/second-clone
@@ -112,7 +114,7 @@ git clone -q --no-local --branch "v$version" "$work/tagged" "$work/tagged-again"
 	> "$work/release-b.log" 2>&1 || { tail -n 20 "$work"/release-*.log; echo "FAIL release: it failed"; }
 # Without an address to download from, no manifests, in one line.
 if [ "$(grep -c '^release: IN2CM_RELEASE_URL is not set: no winget or scoop manifests' "$work/release-a.log")" -ne 1 ] ||
-	ls "$work/dist-a" | grep -q 'json\|yaml'; then
+	ls "$work/dist-a" | grep 'json\|yaml' > /dev/null; then
 	echo "FAIL release: without IN2CM_RELEASE_URL it wrote manifests, or did not say so in one line"
 	failed=$((failed + 1))
 fi
