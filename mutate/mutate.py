@@ -40,11 +40,11 @@ what an earlier one left.
 --jobs N (default: one a processor) makes N trees under build/mutate for
 the Linux mutants and N for the Windows ones (as many as there are
 mutants, where that is fewer); the two platforms run at once, each
-compiling and deciding N mutants at a time. --list prints the mutants and
+compiling and deciding N mutants at a time.  --list prints the mutants and
 builds nothing; --only keeps those whose line or change contains TEXT, and
 leaves out the self-test.
 
-The self-test shows that a verdict can go either way. In each platform's
+The self-test shows that a verdict can go either way.  In each platform's
 trees, after its mutants, with the time limits of their baselines: a no-op
 put into each platform's branch (a negation whose value is thrown away)
 and called from main must leave each of its mutants alive, and a mutant
@@ -407,10 +407,7 @@ class Tree:
         self.src, self.build = os.path.join(root, "src"), os.path.join(root, "build")
         self.mutant = os.path.join(root, "mutant.cpp")
         self.targets, self.checks = targets, checks
-        # A check's time limit, once the unmutated program has passed it:
-        # ten times what that took, or two seconds, if that is less than
-        # the check's own.
-        self.limits, self.took, self.written = {}, {}, []
+        self.limits, self.took, self.written, self.output = {}, {}, [], ""
         self.wine = preset == "windows"
         files = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
                                cwd=TOP, check=True, stdout=subprocess.PIPE).stdout.decode().split("\0")
@@ -477,6 +474,15 @@ class Tree:
         env = dict(os.environ, WINEPREFIX=os.path.join(self.build, "tests", "wineprefix"))
         run(["wineserver", "-k"], self.build, 60, env)
         run(["wineserver", "-w"], self.build, 60, env)
+
+    def baseline(self, source):
+        """Runs the checks on the loaded program itself, and from then on
+        limits each check to ten times what it took, or two seconds, if
+        that is less than the check's own limit: the verdict and the check,
+        as decide gives them."""
+        verdict = self.decide(0, source)
+        self.limits = {name: min(limit, max(2.0, 10 * self.took[name])) for name, _, limit in self.checks}
+        return verdict
 
     def decide(self, mutant_id, text):
         """Runs the checks on the loaded program's mutant mutant_id (0 is the
@@ -565,13 +571,11 @@ def decide_in(trees, source, todo, started, what, baseline=True):
     trees[0].load(program)
     for tree in trees[1:]:
         tree.load(program, like=trees[0])
-    for k, (verdict, check) in enumerate(in_parallel(trees, trees, lambda _, tree: tree.decide(0, source))
+    for k, (verdict, check) in enumerate(in_parallel(trees, trees, lambda _, tree: tree.baseline(source))
                                          if baseline else []):
         if verdict != "survived":
             cannot("the unmutated program is %s by %s in %s: no verdict can be trusted; it said:\n%s" % (
                 "failed" if verdict == "killed" else verdict, check, trees[k].build, trees[k].output[-4000:]))
-        trees[k].limits = {name: min(limit, max(2.0, 10 * trees[k].took[name]))
-                           for name, _, limit in trees[k].checks}
     print("mutate: %s: %d mutants built as one program, %d refused by the compiler, %.0f s" % (
         what, len(built), len(todo) - len(built), time.monotonic() - started), flush=True)
 
@@ -612,14 +616,13 @@ def with_noops(source):
     return noop, noops
 
 
-def self_test(source, platform, trees, started):
+def self_test(source, noop, noops, platform, trees, started):
     """Shows that a verdict can go either way, in the trees that have just
     decided the platform's mutants, many of them killed: every mutant of
     the platform's no-op must survive there, and, on Linux, a mutant that
     one test kills must survive once that test is taken out.  Returns what
     failed."""
     failures = []
-    noop, noops = with_noops(source)
     mine = [m for m in noops if m.platform == platform]
     for m, verdict, check in decide_in(trees, noop, mine, started, "self-test, %s no-ops" % platform,
                                        baseline=False).values():
@@ -664,8 +667,7 @@ def main():
         print("%d mutants" % len(every))
         return 0
     equivalents = read_equivalents()
-    if not args.only:
-        with_noops(source)
+    noop, noops = with_noops(source) if not args.only else (None, [])
     started = time.monotonic()
     work = os.path.join(TOP, "build", "mutate")
 
@@ -677,7 +679,7 @@ def main():
         trees = make_trees(work, name, max(1, min(args.jobs, len(mine))))
         try:
             found = decide_in(trees, source, mine, started, name)
-            return found, [] if args.only else self_test(source, name, trees, started)
+            return found, [] if args.only else self_test(source, noop, noops, name, trees, started)
         finally:
             for tree in trees:
                 if tree.wine:
@@ -692,7 +694,7 @@ def main():
             self_failures += failures
     if not args.only:
         print("mutate: self-test: %d no-op mutants and the known mutant without its test: %s" % (
-            len(with_noops(source)[1]), "all survived" if not self_failures else "FAILED"))
+            len(noops), "all survived" if not self_failures else "FAILED"))
 
     def where(verdicts, listed):
         return [(m, c) for m, v, c in results.values() if v in verdicts and (m.key in equivalents) == listed]
