@@ -95,9 +95,9 @@ done
 # give.
 if [ -f "$dir/in2cm.json" ]; then
 	mkdir "$work/manifests"
-	for kind in msi zip rpm; do cp "$src/$(in2cm_artefact "$kind" "$version")" "$work/manifests"/; done
 	url=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["architecture"]["64bit"]["url"].rsplit("/", 1)[0])' \
-		"$dir/in2cm.json") && python3 "$src/packaging/manifests.py" "$work/manifests" "$version" "$url" ||
+		"$dir/in2cm.json") && python3 "$src/packaging/manifests.py" "$work/manifests" "$url" \
+		"$src/$(in2cm_artefact msi "$version")" "$src/$(in2cm_artefact zip "$version")" "$src/$(in2cm_artefact rpm "$version")" ||
 		bad "check-release: cannot write the manifests again"
 	for name in $in2cm_manifests; do
 		if cmp -s "$work/manifests/$name" "$dir/$name"; then

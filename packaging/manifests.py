@@ -1,12 +1,12 @@
 """Writes the winget manifests of the MSI and the scoop manifest of the zip,
 into the release folder that holds them, with every value read from the
-packages themselves: the MSI's codes, publisher and description, the
-.rpm's licence, the zip's layout, and each file's SHA-256.
+packages themselves: the MSI's version, codes, publisher and
+description, the .rpm's licence, the zip's layout, and each file's SHA-256.
 
-    manifests.py DIR VERSION URL
+    manifests.py DIR URL MSI ZIP RPM
 
-URL is where the release's files are published: each download is
-URL/FILE.  winget takes a multi-file manifest (version, installer and
+The manifests go into DIR.  URL is where the release's files are
+published: each download is URL/FILE, FILE the package's own name.  winget takes a multi-file manifest (version, installer and
 default locale), submitted to github.com/microsoft/winget-pkgs under
 manifests/i/in2cm/in2cm/VERSION/; scoop a JSON file, for a bucket.
 """
@@ -17,10 +17,8 @@ import subprocess
 import sys
 import zipfile
 
-folder, version, url = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/")
-msi = "in2cm-%s-x64.msi" % version
-archive = "in2cm-%s-win64.zip" % version
-rpm = "in2cm-%s-1.x86_64.rpm" % version
+folder, url, msi_path, zip_path, rpm_path = sys.argv[1], sys.argv[2].rstrip("/"), sys.argv[3], sys.argv[4], sys.argv[5]
+msi, archive = os.path.basename(msi_path), os.path.basename(zip_path)
 identifier = "in2cm.in2cm"
 schema = "1.10.0"
 
@@ -29,16 +27,16 @@ def run(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
 
-def sha256(name):
-    with open(os.path.join(folder, name), "rb") as f:
+def sha256(path):
+    with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
 
 
-path = os.path.join(folder, msi)
-properties = dict(line.split("\t", 1) for line in run("msiinfo", "export", path, "Property").splitlines()[3:])
-summary = dict(line.split(": ", 1) for line in run("msiinfo", "suminfo", path).splitlines() if ": " in line)
-licence = run("rpm", "-qp", "--qf", "%{LICENSE}", os.path.join(folder, rpm))
-with zipfile.ZipFile(os.path.join(folder, archive)) as z:
+properties = dict(line.split("\t", 1) for line in run("msiinfo", "export", msi_path, "Property").splitlines()[3:])
+summary = dict(line.split(": ", 1) for line in run("msiinfo", "suminfo", msi_path).splitlines() if ": " in line)
+version = properties["ProductVersion"]
+licence = run("rpm", "-qp", "--qf", "%{LICENSE}", rpm_path)
+with zipfile.ZipFile(zip_path) as z:
     program = [name for name in z.namelist() if name.endswith("/in2cm.exe")]
 if len(program) != 1:
     sys.exit("manifests: want one in2cm.exe in %s, it holds %d" % (archive, len(program)))
@@ -63,7 +61,7 @@ write(identifier + ".installer.yaml", "installer", [
     "Installers:",
     "- Architecture: x64",
     "  InstallerUrl: %s" % q("%s/%s" % (url, msi)),
-    "  InstallerSha256: %s" % sha256(msi).upper(),
+    "  InstallerSha256: %s" % sha256(msi_path).upper(),
     "  ProductCode: %s" % q(properties["ProductCode"]),
     "  AppsAndFeaturesEntries:",
     "  - ProductCode: %s" % q(properties["ProductCode"]),
@@ -81,7 +79,7 @@ scoop = {
     "description": summary["Comments"],
     "homepage": url,
     "license": licence,
-    "architecture": {"64bit": {"url": "%s/%s" % (url, archive), "hash": sha256(archive)}},
+    "architecture": {"64bit": {"url": "%s/%s" % (url, archive), "hash": sha256(zip_path)}},
     "extract_dir": top,
     "bin": program,
 }

@@ -93,7 +93,9 @@ tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g+
 } > "$dist/BUILDINFO"
 manifests=""
 if [ -n "${IN2CM_RELEASE_URL:-}" ]; then
-	python3 packaging/manifests.py "$dist" "$version" "$IN2CM_RELEASE_URL" || refuse "cannot write the manifests"
+	python3 packaging/manifests.py "$dist" "$IN2CM_RELEASE_URL" \
+		"$dist/$(basename "$(in2cm_artefact msi "$version")")" "$dist/$(basename "$(in2cm_artefact zip "$version")")" \
+		"$dist/$(basename "$(in2cm_artefact rpm "$version")")" || refuse "cannot write the manifests"
 	manifests=$in2cm_manifests
 else
 	echo "release: IN2CM_RELEASE_URL is not set: no winget or scoop manifests are written"
