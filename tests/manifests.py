@@ -35,9 +35,10 @@ def digest(name):
 table = subprocess.run(["msiinfo", "export", os.path.join(folder, msi), "Property"],
                        check=True, capture_output=True, text=True).stdout
 properties = dict(line.split("\t", 1) for line in table.splitlines()[3:])
+schema = "1.10.0"
 guid = r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}"
 
-# winget's 1.10.0 schemas: the fields each manifest requires, and the ones
+# winget's schemas: the fields each manifest requires, and the ones
 # it may have of those written here (the schemas allow no others).
 winget = {
     "version": ("in2cm.in2cm.yaml", {"PackageIdentifier", "PackageVersion", "DefaultLocale"}, set()),
@@ -57,7 +58,7 @@ for kind, (name, required, optional) in winget.items():
         manifests[kind] = {}
         continue
     want(name + "'s schema line", text.splitlines()[0],
-         "# yaml-language-server: $schema=https://aka.ms/winget-manifest.%s.1.10.0.schema.json" % kind)
+         "# yaml-language-server: $schema=https://aka.ms/winget-manifest.%s.%s.schema.json" % (kind, schema))
     m = yaml.safe_load(text)
     manifests[kind] = m
     required = required | {"ManifestType", "ManifestVersion"}
@@ -66,7 +67,7 @@ for kind, (name, required, optional) in winget.items():
     for field in sorted(m.keys() - required - optional):
         failures.append("%s has %s, which its schema does not allow" % (name, field))
     want(name + "'s ManifestType", m.get("ManifestType"), kind)
-    want(name + "'s ManifestVersion", m.get("ManifestVersion"), "1.10.0")
+    want(name + "'s ManifestVersion", m.get("ManifestVersion"), schema)
     want(name + "'s PackageIdentifier", m.get("PackageIdentifier"), "in2cm.in2cm")
     want(name + "'s PackageVersion", m.get("PackageVersion"), version)
 

@@ -6,9 +6,9 @@
 # when it is signed again, releases a tagged throwaway clone with both
 # keys, checks its winget and scoop manifests, verifies every signature,
 # its SHA-256 digest and the key that made it, and wants each check to
-# fail once a byte is flipped.  Then
-# packaging/check-release.sh, with no key, must find the release what its
-# source builds, and tell a flipped byte and another build's signature.
+# fail once a byte is flipped.  Then packaging/check-release.sh, with no
+# key, must find the release what its source builds, and tell a flipped
+# byte and another build's signature.
 #   tests/signing.sh [WORK_DIR]        (default build/signing)
 # Exits 0 on pass, 1 on failure, 77 when a tool is missing.
 set -euo pipefail
