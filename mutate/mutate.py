@@ -16,13 +16,14 @@ body is a copy of that body, each mutant of a macro an arm of a ?: in its
 body, and IN2CM_MUTANT picks one at run time (none, the program itself).
 So one tree builds it, the others take the files its build wrote, and a
 mutant costs only the checks that decide it.  A mutant that the compiler
-refuses (asked with -fsyntax-only, one mutant at a time) is killed by the
+refuses (asked with -fsyntax-only of all the mutants of main's body at
+once, then of each suspect and each other mutant alone) is killed by the
 build and left out.  Linux mutants are built like the test build, without
 warnings as errors and with UndefinedBehaviorSanitizer, and decided by
 in2cm-verify --streams 3 --bytes 1, the model tests, the case table, the
 stream tests and the refused i386 builds (of the mutant's own source), in
-that order.  Mutants in the Windows branch are built with MinGW-w64 and
-decided by the stream tests and the case table under wine.
+that order.  Mutants in the Windows branch are built with MinGW-w64
+and decided by the stream tests and the case table under wine.
 
 Verdicts.  Every tree first runs every check on the unmutated program in
 the schema it has just built; if one fails there, nothing it says of a
@@ -309,6 +310,20 @@ def mutants(source):
     return found
 
 
+def main_body(source):
+    """main's match in the source, and where its body starts and ends."""
+    main = re.search(r"^int main\(\)\s*\{", source, re.M)
+    close = source.rindex("}")
+    if not main or source[close + 1:].strip():
+        cannot("schema: the source does not end in int main() { ... }")
+    return main, main.end(), close
+
+
+def in_main(source, m):
+    _, body_start, close = main_body(source)
+    return body_start <= m.start and m.end <= close
+
+
 def schema(source, chosen):
     """One program that holds the source and each chosen mutant, and runs
     the one that IN2CM_MUTANT names (the source itself when it names
@@ -316,16 +331,12 @@ def schema(source, chosen):
     mutant of a macro an arm of a ?: in its body, and a mutant elsewhere
     (a static_assert) changes nothing that runs.  So the trees build once
     and a mutant costs only the checks that decide it."""
-    main = re.search(r"^int main\(\)\s*\{", source, re.M)
-    close = source.rindex("}")
-    if not main or source[close + 1:].strip():
-        cannot("schema: the source does not end in int main() { ... }")
-    body_start = main.end()
+    main, body_start, close = main_body(source)
     macros = [(d.start(1), d.end(1)) for d in re.finditer(r"^#define \w+(?:\([^)]*\))? ((?:[^\n]*\\\n)*[^\n]*)$",
                                                          source, re.M)]
     bodies, arms = [(0, source[body_start:close])], {span: [] for span in macros}
     for m in chosen:
-        if body_start <= m.start and m.end <= close:
+        if in_main(source, m):
             bodies.append((m.id, m.apply(source)[body_start:close + len(m.text) - (m.end - m.start)]))
             continue
         for a, b in macros:
@@ -431,12 +442,13 @@ class Tree:
         self.directory = program[0]["directory"]
 
     def compiles(self, text):
+        """Whether the compiler takes this text, and what it said."""
         with open(self.mutant, "w", encoding="utf-8") as f:
             f.write(text)
-        status, _ = run(self.syntax, self.directory, 120)
+        status, out = run(self.syntax, self.directory, 120)
         if status == "timeout":
             cannot("the compiler ran out of time on a mutant in %s" % self.build)
-        return status == "pass"
+        return status == "pass", out
 
     def outputs(self):
         """Every file of the build tree, with its time of change."""
@@ -551,6 +563,47 @@ def make_trees(work, platform, n):
     return in_parallel([None] * n, range(n), lambda _, k: Tree(os.path.join(work, "%s%d" % (platform, k)), **setup))
 
 
+# Where the compiler says something of a line of the file it was given.
+SAID = r"^%s:(\d+):(?:\d+:)? (fatal error|error|warning|note):"
+
+
+def refused_by_compiler(trees, source, todo):
+    """The keys of the mutants of todo that the compiler refuses.  Those in
+    main's body are asked first all at once, as one schema, then again
+    without the bodies that its errors (or the notes that follow them) point
+    into, until it compiles; each mutant so found, and each one elsewhere,
+    is then asked alone, so that a refusal is always the mutant's own."""
+    left = [m for m in todo if in_main(source, m)]
+    alone = [m for m in todo if not in_main(source, m)]
+    tree = trees[0]
+    while left:
+        for k, m in enumerate(left, 1):
+            m.id = k
+        text = schema(source, left)
+        compiles, said = tree.compiles(text)
+        if compiles:
+            break
+        # The first line of each body, and of main after them.
+        starts = [(text.count("\n", 0, b.start()) + 1, int(b.group(1)))
+                  for b in re.finditer(r"^static int in2cm_body_(\d+)\(\)$", text, re.M)]
+        starts.append((text.count("\n", 0, text.rindex("\nint main()")) + 2, 0))
+        faulty, in_error = set(), False
+        for line in re.finditer(SAID % re.escape(tree.mutant), said, re.M):
+            in_error = line.group(2) in ("error", "fatal error") or (in_error and line.group(2) == "note")
+            at = int(line.group(1))
+            body = [k for (first, k), (after, _) in zip(starts, starts[1:]) if first <= at < after]
+            if in_error and body and body[0] != 0:
+                faulty.add(body[0])
+        if not faulty:
+            # An error that no mutant's body holds: each is asked alone.
+            alone += left
+            break
+        alone += [m for m in left if m.id in faulty]
+        left = [m for m in left if m.id not in faulty]
+    answers = in_parallel(trees, alone, lambda tree, m: tree.compiles(m.apply(source))[0])
+    return {m.key for m, compiles in zip(alone, answers) if not compiles}
+
+
 def decide_in(trees, source, todo, started, what, baseline=True):
     """Decides each mutant of todo, a list of mutants of source: one that
     the compiler refuses is killed by the build; the others are built into
@@ -560,8 +613,9 @@ def decide_in(trees, source, todo, started, what, baseline=True):
     only a survivor is wanted, the trees keep the time limits of the last.
     {key: (mutant, verdict, check)}."""
     results, built = {}, []
-    for m, compiles in zip(todo, in_parallel(trees, todo, lambda tree, m: tree.compiles(m.apply(source)))):
-        if compiles:
+    refused = refused_by_compiler(trees, source, todo)
+    for m in todo:
+        if m.key not in refused:
             built.append(m)
             m.id = len(built)
         else:
