@@ -20,9 +20,9 @@ refuses (asked with -fsyntax-only of all the mutants of main's body at
 once, then of each suspect and each other mutant alone) is killed by the
 build and left out.  Linux mutants are built like the test build, without
 warnings as errors and with UndefinedBehaviorSanitizer, and decided by
-in2cm-verify --streams 3 --bytes 1, the model tests, the case table, the
-stream tests and the refused i386 builds (of the mutant's own source), in
-that order.  Mutants in the Windows branch are built with MinGW-w64
+in2cm-verify --streams 3 --bytes 1, the model tests, the refused i386
+builds (of the mutant's own source), the case table and the stream tests,
+in that order.  Mutants in the Windows branch are built with MinGW-w64
 and decided by the stream tests and the case table under wine.
 
 Verdicts.  Every tree first runs every check on the unmutated program in
@@ -30,7 +30,7 @@ the schema it has just built; if one fails there, nothing it says of a
 mutant could be trusted, and the tool stops with status 2.  A mutant is
 killed when a check fails on it or it does not build; a check that runs
 out of time on it is a kill too, as the unmutated program passed it in a
-tenth of the time allowed (which is at least two seconds), and is counted
+tenth of the time allowed (which is at least a second), and is counted
 apart.  A check that could not run (a fixture's set-up failed, a test
 could not start) is an error, not a kill.  A Windows tree's wine server,
 and all it started, is ended after every check, so that no check meets
@@ -489,11 +489,11 @@ class Tree:
 
     def baseline(self, source):
         """Runs the checks on the loaded program itself, and from then on
-        limits each check to ten times what it took, or two seconds, if
-        that is less than the check's own limit: the verdict and the check,
-        as decide gives them."""
+        limits each check to ten times what it took, or a second, if that
+        is less than the check's own limit: the verdict and the check, as
+        decide gives them."""
         verdict = self.decide(0, source)
-        self.limits = {name: min(limit, max(2.0, 10 * self.took[name])) for name, _, limit in self.checks}
+        self.limits = {name: min(limit, max(1.0, 10 * self.took[name])) for name, _, limit in self.checks}
         return verdict
 
     def decide(self, mutant_id, text):
@@ -532,9 +532,9 @@ LINUX = dict(preset="test", options=["-DCMAKE_CXX_FLAGS=" + UBSAN, "-DCMAKE_EXE_
              targets=["in2cm-verify", "in2cm-model-test", "in2cm"], checks=[
     ("verify --streams 3", ["verify/in2cm-verify", "--streams", "3", "--bytes", "1", "--jobs", "1"], 10),
     ("model tests", ["verify/in2cm-model-test", "--gtest_brief=1"], 60),
+    ("refused 32-bit x86 builds", ["sh", "{tests}/refused.sh", "i686-linux-gnu-g++", "{source}"], 60),
     ("case table", ctest("^case$", 10), 300),
     ("stream tests", ctest("^stream$", 60), 300),
-    ("refused 32-bit x86 builds", ["sh", "{tests}/refused.sh", "i686-linux-gnu-g++", "{source}"], 60),
 ])
 WINDOWS = dict(preset="windows", options=[], targets=["in2cm", "no_stdin", "invalid_stdin"], checks=[
     ("stream tests under wine", ctest("^stream$", 60), 300),
