@@ -36,14 +36,15 @@ could not start) is an error, not a kill.  A Windows tree's wine server,
 and all it started, is ended after every check, so that no check meets
 what an earlier one left.
 
-    python3 mutate/mutate.py [--jobs N] [--list] [--only TEXT]
+    python3 mutate/mutate.py [--jobs N] [--list] [--only TEXT] [--platform P]
 
 --jobs N (default: one a processor) makes N trees under build/mutate for
 the Linux mutants and N for the Windows ones (as many as there are
 mutants, where that is fewer); the two platforms run at once, each
 compiling and deciding N mutants at a time.  --list prints the mutants and
 builds nothing; --only keeps those whose line or change contains TEXT, and
-leaves out the self-test.
+leaves out the self-test; --platform (linux or windows, and may be given
+twice) keeps that platform's mutants and its part of the self-test.
 
 The self-test shows that a verdict can go either way.  In each platform's
 trees, after its mutants, with the time limits of their baselines: a no-op
@@ -710,11 +711,13 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--only", default="")
+    parser.add_argument("--platform", choices=("linux", "windows"), action="append")
     args = parser.parse_args()
+    platforms = args.platform or ["linux", "windows"]
 
     with open(os.path.join(TOP, SOURCE), encoding="utf-8") as f:
         source = f.read()
-    every = [m for m in mutants(source) if args.only in m.key]
+    every = [m for m in mutants(source) if args.only in m.key and m.platform in platforms]
     if args.list:
         for m in every:
             print("%s line %d: %s" % (m.platform, m.line, m.key))
@@ -743,12 +746,14 @@ def main():
     # their time.
     results, self_failures = {}, []
     with concurrent.futures.ThreadPoolExecutor(2) as pool:
-        for found, failures in pool.map(platform, ("linux", "windows")):
+        for found, failures in pool.map(platform, platforms):
             results.update(found)
             self_failures += failures
     if not args.only:
-        print("mutate: self-test: %d no-op mutants and the known mutant without its test: %s" % (
-            len(noops), "all survived" if not self_failures else "FAILED"))
+        print("mutate: self-test: %d no-op mutants%s: %s" % (
+            len([m for m in noops if m.platform in platforms]),
+            " and the known mutant without its test" if "linux" in platforms else "",
+            "all survived" if not self_failures else "FAILED"))
 
     def where(verdicts, listed):
         return [(m, c) for m, v, c in results.values() if v in verdicts and (m.key in equivalents) == listed]
@@ -758,7 +763,8 @@ def main():
     survived = where(("survived",), False)
     wrongly_listed = where(("killed", "timed out"), True)
     errors = where(("error",), False) + where(("error",), True)
-    stale = [key for key in equivalents if key not in results and not args.only]
+    known = {m.key for m in mutants(source)}
+    stale = [key for key in equivalents if key not in known and not args.only]
 
     by_killer = {}
     for m, c in killed + wrongly_listed:
