@@ -1,9 +1,9 @@
 #!/bin/bash
-# Builds every package twice, from two fresh clones of the last commit in
-# folders of different names, one after the other and with SOURCE_DATE_EPOCH
-# unset, and compares what they write byte for byte.  The second build runs
-# in another time zone, with umask 077, another locale and, in a UTS
-# namespace of its own, another host name, as the user nobody.  A third
+# Builds every package from a fresh clone of the last commit with
+# SOURCE_DATE_EPOCH unset, in another time zone, with umask 077, another
+# locale and, in a UTS namespace of its own, another host name, as the user
+# nobody, and compares them byte for byte with those of a release of the
+# same commit, built in a folder of another name, later.  Another
 # build sets SOURCE_DATE_EPOCH to a time unlike the commit's, and every
 # time stamp in its packages must be that time.
 # packaging/release.sh runs twice on a tag it makes in a throwaway clone,
@@ -71,25 +71,9 @@ fi
 # SIGPIPE, which pipefail takes for a failure; so it did once in CI.)
 locale -a | grep -x 'fr_FR\.utf8' > /dev/null ||
 	{ echo "FAIL reproduce: the locale fr_FR.UTF-8 is not installed (Debian package locales-all)"; exit 1; }
-first=$work/a
 second=$work/second-clone
-build "$first" 022 UTC C.UTF-8
-sleep 2
 build "$second" 077 Asia/Tokyo fr_FR.UTF-8 "" "$host"
-
 passed=0 failed=0
-for a in "${outputs[@]}"; do
-	if [ ! -f "$first/$a" ] || [ ! -f "$second/$a" ]; then
-		echo "FAIL $a: not built"
-		failed=$((failed + 1))
-	elif cmp -s "$first/$a" "$second/$a"; then
-		echo "same $a $(sha256sum < "$first/$a" | cut -c1-16)"
-		passed=$((passed + 1))
-	else
-		echo "FAIL $a differs: diffoscope $first/$a $second/$a"
-		failed=$((failed + 1))
-	fi
-done
 
 # Every time stamp from SOURCE_DATE_EPOCH: an even number of seconds, as a
 # zip's times go in steps of two.
@@ -125,6 +109,22 @@ else
 	echo "FAIL release: the two releases of v$version differ, or one failed"
 	failed=$((failed + 1))
 fi
+
+# The build with other settings against the release.
+for kind in $in2cm_kinds; do
+	artefact=$(in2cm_artefact "$kind" "$version")
+	released=$work/dist-a/$(basename "$artefact")
+	if [ ! -f "$second/$artefact" ] || [ ! -f "$released" ]; then
+		echo "FAIL $artefact: not built"
+		failed=$((failed + 1))
+	elif cmp -s "$second/$artefact" "$released"; then
+		echo "same $artefact $(sha256sum < "$released" | cut -c1-16)"
+		passed=$((passed + 1))
+	else
+		echo "FAIL $artefact differs: diffoscope $released $second/$artefact"
+		failed=$((failed + 1))
+	fi
+done
 
 # differing DIR: the packages built in the source folder DIR that are not
 # the release's, each after a blank.
