@@ -6,8 +6,9 @@ description, the .rpm's licence, the zip's layout, and each file's SHA-256.
     manifests.py DIR URL MSI ZIP RPM
 
 The manifests go into DIR.  URL is where the release's files are
-published: each download is URL/FILE, FILE the package's own name.  winget takes a multi-file manifest (version, installer and
-default locale), submitted to github.com/microsoft/winget-pkgs under
+published: each download is URL/FILE, FILE the package's own name.
+winget takes a multi-file manifest (version, installer and default
+locale), submitted to github.com/microsoft/winget-pkgs under
 manifests/i/in2cm/in2cm/VERSION/; scoop a JSON file, for a bucket.
 """
 import hashlib
