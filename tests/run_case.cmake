@@ -4,6 +4,8 @@
 #         -DWORK_DIR=dir -P run_case.cmake
 #
 # EMULATOR, when given, is a list that is put before PROGRAM (wine, say).
+# CASE may also be a list of names: they run in turn, up to the first that
+# fails, in one cmake instead of one each (whose start costs half a case).
 # The table's format is described at its top.
 
 cmake_minimum_required(VERSION 3.25)
@@ -13,6 +15,9 @@ foreach(var PROGRAM TABLE CASE WORK_DIR)
     message(FATAL_ERROR "run_case.cmake: ${var} is not set")
   endif()
 endforeach()
+if(CASE STREQUAL "")
+  message(FATAL_ERROR "run_case.cmake: CASE names no case")
+endif()
 
 # A quoted field at the start of TEXT: its inside goes to OUT_VAR, what
 # follows it to REST_VAR.
@@ -82,59 +87,65 @@ function(unescape text out_var)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-string(REPLACE "." "\\." case_regex "${CASE}")
-file(STRINGS "${TABLE}" rows REGEX "^${case_regex} ")
-list(LENGTH rows found)
-if(NOT found EQUAL 1)
-  message(FATAL_ERROR "case '${CASE}' stands ${found} times in ${TABLE}")
-endif()
-string(REGEX MATCH "^[^ ]+ +" name_field "${rows}")
-string(LENGTH "${name_field}" len)
-string(SUBSTRING "${rows}" ${len} -1 rest)
-take_quoted("${rest}" stdin_text rest)
-take_quoted("${rest}" result_text rest)
-if(NOT rest MATCHES "^([0-9]+) +(-|\"[^\n]*\")( +linux-only)? *$")
-  message(FATAL_ERROR "case '${CASE}': status and stderr were expected at [${rest}]")
-endif()
-set(want_status "${CMAKE_MATCH_1}")
-set(want_stderr "${CMAKE_MATCH_2}")
-if(NOT want_stderr STREQUAL "-")
-  take_quoted("${want_stderr}" stderr_text rest)
-endif()
-
-unescape("${stdin_text}" input)
-unescape("Input inches: ${result_text}" want_stdout)
-
-file(MAKE_DIRECTORY "${WORK_DIR}")
-set(input_file "${WORK_DIR}/${CASE}.in")
-file(WRITE "${input_file}" "${input}")
-
-execute_process(
-  COMMAND ${EMULATOR} "${PROGRAM}"
-  INPUT_FILE "${input_file}"
-  OUTPUT_VARIABLE got_stdout
-  ERROR_VARIABLE got_stderr
-  RESULT_VARIABLE got_status)
-
-set(failures "")
-if(NOT got_stdout STREQUAL want_stdout)
-  string(APPEND failures "stdout: want [${want_stdout}]\n        got  [${got_stdout}]\n")
-endif()
-if(NOT got_status STREQUAL want_status)
-  string(APPEND failures "status: want ${want_status}, got ${got_status}\n")
-endif()
-if(want_stderr STREQUAL "-")
-  if(NOT got_stderr STREQUAL "")
-    string(APPEND failures "stderr: want nothing, got [${got_stderr}]\n")
+function(run_case CASE)
+  string(REPLACE "." "\\." case_regex "${CASE}")
+  file(STRINGS "${TABLE}" rows REGEX "^${case_regex} ")
+  list(LENGTH rows found)
+  if(NOT found EQUAL 1)
+    message(FATAL_ERROR "case '${CASE}' stands ${found} times in ${TABLE}")
   endif()
-else()
-  unescape("${stderr_text}" want_part)
-  string(FIND "${got_stderr}" "${want_part}" at)
-  if(NOT got_stderr MATCHES "^in2cm: [^\n]*\n$" OR at EQUAL -1)
-    string(APPEND failures "stderr: want one line 'in2cm: ...${want_part}...', got [${got_stderr}]\n")
+  string(REGEX MATCH "^[^ ]+ +" name_field "${rows}")
+  string(LENGTH "${name_field}" len)
+  string(SUBSTRING "${rows}" ${len} -1 rest)
+  take_quoted("${rest}" stdin_text rest)
+  take_quoted("${rest}" result_text rest)
+  if(NOT rest MATCHES "^([0-9]+) +(-|\"[^\n]*\")( +linux-only)? *$")
+    message(FATAL_ERROR "case '${CASE}': status and stderr were expected at [${rest}]")
   endif()
-endif()
+  set(want_status "${CMAKE_MATCH_1}")
+  set(want_stderr "${CMAKE_MATCH_2}")
+  if(NOT want_stderr STREQUAL "-")
+    take_quoted("${want_stderr}" stderr_text rest)
+  endif()
 
-if(failures)
-  message(FATAL_ERROR "case ${CASE} failed:\n${failures}")
-endif()
+  unescape("${stdin_text}" input)
+  unescape("Input inches: ${result_text}" want_stdout)
+
+  file(MAKE_DIRECTORY "${WORK_DIR}")
+  set(input_file "${WORK_DIR}/${CASE}.in")
+  file(WRITE "${input_file}" "${input}")
+
+  execute_process(
+    COMMAND ${EMULATOR} "${PROGRAM}"
+    INPUT_FILE "${input_file}"
+    OUTPUT_VARIABLE got_stdout
+    ERROR_VARIABLE got_stderr
+    RESULT_VARIABLE got_status)
+
+  set(failures "")
+  if(NOT got_stdout STREQUAL want_stdout)
+    string(APPEND failures "stdout: want [${want_stdout}]\n        got  [${got_stdout}]\n")
+  endif()
+  if(NOT got_status STREQUAL want_status)
+    string(APPEND failures "status: want ${want_status}, got ${got_status}\n")
+  endif()
+  if(want_stderr STREQUAL "-")
+    if(NOT got_stderr STREQUAL "")
+      string(APPEND failures "stderr: want nothing, got [${got_stderr}]\n")
+    endif()
+  else()
+    unescape("${stderr_text}" want_part)
+    string(FIND "${got_stderr}" "${want_part}" at)
+    if(NOT got_stderr MATCHES "^in2cm: [^\n]*\n$" OR at EQUAL -1)
+      string(APPEND failures "stderr: want one line 'in2cm: ...${want_part}...', got [${got_stderr}]\n")
+    endif()
+  endif()
+
+  if(failures)
+    message(FATAL_ERROR "case ${CASE} failed:\n${failures}")
+  endif()
+endfunction()
+
+foreach(name IN LISTS CASE)
+  run_case("${name}")
+endforeach()
