@@ -21,8 +21,9 @@ once, then of each suspect and each other mutant alone) is killed by the
 build and left out.  Linux mutants are built like the test build, without
 warnings as errors and with UndefinedBehaviorSanitizer, and decided by
 in2cm-verify --streams 3 --bytes 1, the model tests, the refused i386
-builds (of the mutant's own source), the case table and the stream tests,
-in that order.  Mutants in the Windows branch are built with MinGW-w64
+builds (of the mutant's own source), the case table (every case in one run
+of its runner, a fifth of the time that ctest takes to start one each) and
+the stream tests, in that order.  Mutants in the Windows branch are built with MinGW-w64
 and decided by the stream tests and the case table under wine.
 
 Verdicts.  Every tree first runs every check on the unmutated program in
@@ -441,6 +442,8 @@ class Tree:
         del words[at:at + 2]
         self.syntax = [w for w in words if w not in ("-c", program[0]["file"])] + ["-fsyntax-only", self.mutant]
         self.directory = program[0]["directory"]
+        self.checks = [(name, case_table(self.build) if command == CASES else command, limit)
+                       for name, command, limit in checks]
 
     def compiles(self, text):
         """Whether the compiler takes this text, and what it said."""
@@ -524,6 +527,29 @@ def ctest(label, timeout):
     return ["ctest", "-L", label, "--stop-on-failure", "--timeout", str(timeout), "-j", "1"]
 
 
+CASES = ["{cases}"]
+
+
+def case_table(build):
+    """The command that runs every case of the build's case table, up to the
+    first that fails, in one cmake: the one that ctest runs for each case,
+    with the names of all in CASE."""
+    shown = subprocess.run(["ctest", "-L", "^case$", "--show-only=json-v1"], cwd=build, check=True,
+                           stdout=subprocess.PIPE).stdout
+    names, commands = [], set()
+    for test in json.loads(shown)["tests"]:
+        words = test["command"]
+        at = [k for k, w in enumerate(words) if w.startswith("-DCASE=")]
+        extra = [p["name"] for p in test["properties"] if p["name"] not in ("LABELS", "WORKING_DIRECTORY")]
+        if len(at) != 1 or extra:
+            cannot("%s: the case %s is not run as run_case.cmake -DCASE=NAME alone: %s" % (build, test["name"], words))
+        names.append(words[at[0]][len("-DCASE="):])
+        commands.add(tuple(words[:at[0]]) + ("{case}",) + tuple(words[at[0] + 1:]))
+    if len(commands) != 1:
+        cannot("%s: the cases are not run by one command but for their names" % build)
+    return ["-DCASE=" + ";".join(names) if w == "{case}" else w for w in commands.pop()]
+
+
 # The checks that decide a mutant, fastest first, with what each builds.
 # The Linux program is built with UndefinedBehaviorSanitizer too: a mutant
 # that only overflows an int prints the same digits with g++, but is a
@@ -534,7 +560,7 @@ LINUX = dict(preset="test", options=["-DCMAKE_CXX_FLAGS=" + UBSAN, "-DCMAKE_EXE_
     ("verify --streams 3", ["verify/in2cm-verify", "--streams", "3", "--bytes", "1", "--jobs", "1"], 10),
     ("model tests", ["verify/in2cm-model-test", "--gtest_brief=1"], 60),
     ("refused 32-bit x86 builds", ["sh", "{tests}/refused.sh", "i686-linux-gnu-g++", "{source}"], 60),
-    ("case table", ctest("^case$", 10), 300),
+    ("case table", CASES, 300),
     ("stream tests", ctest("^stream$", 60), 300),
 ])
 WINDOWS = dict(preset="windows", options=[], targets=["in2cm", "no_stdin", "invalid_stdin"], checks=[
