@@ -12,8 +12,9 @@
 # workflows tested in this tree (run them first); the
 # release's source tarball must hold every file of the tag and, unpacked
 # outside git, pass its tests and build the release's packages again.
-# Then Debian's reprotest builds them twice more, varying the clock too
-# (with faketime), and what else it can vary here.
+# Then Debian's reprotest builds them once more, varying the clock too
+# (with faketime), and what else it can vary here, and compares them with
+# the release's.
 #   packaging/reproduce.sh [WORK_DIR]        (default build/reproduce)
 # Exits 1 when two builds differ or a stamp is wrong, 77 when reprotest
 # (Debian packages reprotest and faketime) or unshare (util-linux) cannot
@@ -205,15 +206,25 @@ fi
 (cd "$work/tagged" && git tag -d "v$version" > /dev/null)
 refused "a commit without its tag" "does not carry the tag"
 
-# reprotest copies the clone and builds it twice, once with the clock moved
-# by faketime, another time zone, umask, locale, environment, PATH and home.
-# It builds without the tests: faketime's preloaded library opens files of
-# its own and upsets tmux, so they fail under it for reasons not theirs.
+# reprotest copies the clone and builds it with the clock moved by
+# faketime, another time zone, umask, locale, environment, PATH and home,
+# and compares what it built with the release's packages, laid out as its
+# own control build would be (so it builds once, not twice).  It builds
+# without the tests: faketime's preloaded library opens files of its own
+# and upsets tmux, so they fail under it for reasons not theirs.
 if command -v reprotest > /dev/null 2>&1 && command -v faketime > /dev/null 2>&1; then
 	git clone -q --no-local "$top" "$work/reprotest"
+	control=$work/reprotest-control/source-root
+	for kind in $in2cm_kinds; do
+		artefact=$(in2cm_artefact "$kind" "$version")
+		mkdir -p "$control/$(dirname "$artefact")" && cp "$work/dist-a/$(basename "$artefact")" "$control/$artefact"
+	done
+	python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+		"$work/dist-a/$(basename "$(in2cm_artefact zip "$version")")" "in2cm-$version-win64/in2cm.exe" \
+		> "$control/build/windows/in2cm.exe"
 	if (cd "$work/reprotest" && env -u SOURCE_DATE_EPOCH reprotest --min-cpus=1 \
 		--vary=-user_group,-domain_host,-fileordering,-kernel,-num_cpus,-build_path \
-		"$commands" "${outputs[*]}") > "$work/reprotest.log" 2>&1; then
+		--control-build "$work/reprotest-control" "$commands" "${outputs[*]}") > "$work/reprotest.log" 2>&1; then
 		echo "same under reprotest: ${outputs[*]}"
 		passed=$((passed + 1))
 	else
