@@ -111,24 +111,24 @@ cp -r "$dist" download
 check "$work/download" "$work/keyring.gpg" || { cat check.log; fail "check-release fails on the signed release"; }
 [ "$(grep -c '^same ' check.log)" -eq 9 ] ||
 	{ cat check.log; fail "check-release does not find the five packages and four manifests the same"; }
+# One folder with two faults, as each check-release is a rebuild: a byte
+# flipped in the .deb, and the MSI with a signature of other bytes, with
+# SHA256SUMS made anew.
 deb=$(basename "$(in2cm_artefact deb "$version")")
-cp -r "$dist" flipped
-mv "$(flipped "flipped/$deb" 1000)" "flipped/$deb"
-check "$work/flipped" "$work/keyring.gpg" && fail "check-release passes a release with a byte flipped in $deb"
-grep -qx "differs $deb" check.log || { cat check.log; fail "check-release does not say that $deb differs"; }
-# The MSI with a signature of other bytes, and SHA256SUMS made anew.
 msi=$(basename "$(in2cm_artefact msi "$version")")
 osslsigncode remove-signature -in "$dist/$msi" -out unsigned.msi > /dev/null || fail "cannot take the MSI's signature off"
 cp "$(flipped unsigned.msi $(($(stat -c %s unsigned.msi) / 2)))" other.msi
 cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCERT="$IN2CM_SIGN_CERT" -DKEY="$IN2CM_SIGN_KEY" \
 	-DEPOCH="$epoch" -DFILE=other.msi -P "$top/packaging/sign.cmake" || fail "cannot sign other.msi"
 osslsigncode extract-signature -in other.msi -out other.sig > /dev/null || fail "cannot take other.msi's signature"
-cp -r "$dist" foreign && rm "foreign/SHA256SUMS.asc" "foreign/$msi"
+cp -r "$dist" tampered && rm "tampered/SHA256SUMS.asc" "tampered/$msi"
+mv "$(flipped "tampered/$deb" 1000)" "tampered/$deb"
 # osslsigncode writes the file, then fails as the signature is not of it.
-osslsigncode attach-signature -sigin other.sig -in unsigned.msi -out "foreign/$msi" > /dev/null 2>&1 || true
-[ -f "foreign/$msi" ] || fail "cannot attach another build's signature"
-(cd foreign && rm SHA256SUMS && sha256sum -- * > SHA256SUMS)
-check "$work/foreign" && fail "check-release passes an MSI that carries another build's signature"
+osslsigncode attach-signature -sigin other.sig -in unsigned.msi -out "tampered/$msi" > /dev/null 2>&1 || true
+[ -f "tampered/$msi" ] || fail "cannot attach another build's signature"
+(cd tampered && rm SHA256SUMS && sha256sum -- * > SHA256SUMS)
+check "$work/tampered" && fail "check-release passes a release with a byte flipped in $deb and another build's MSI signature"
+grep -qx "differs $deb" check.log || { cat check.log; fail "check-release does not say that $deb differs"; }
 grep -q "differs $msi: its signature is not of its bytes" check.log ||
 	{ cat check.log; fail "check-release does not say that the MSI's signature is another's"; }
 echo "ok: check-release finds the signed release the same, a flipped byte, and another build's signature"
