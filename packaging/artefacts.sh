@@ -18,6 +18,16 @@ in2cm_artefact() {
 	esac
 }
 
+# in2cm_differing DIR DIST VERSION: the packages built in the source folder
+# DIR that are not the files of the release folder DIST, each after a blank.
+in2cm_differing() {
+	local kind artefact
+	for kind in $in2cm_kinds; do
+		artefact=$(in2cm_artefact "$kind" "$3")
+		cmp -s "$1/$artefact" "$2/$(basename "$artefact")" || printf ' %s' "$artefact"
+	done
+}
+
 # The winget and scoop manifests that release.sh writes beside them.
 in2cm_manifests="in2cm.in2cm.yaml in2cm.in2cm.installer.yaml in2cm.in2cm.locale.en-US.yaml in2cm.json"
 

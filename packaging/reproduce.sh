@@ -7,10 +7,9 @@
 # build sets SOURCE_DATE_EPOCH to a time unlike the commit's, and every
 # time stamp in its packages must be that time.
 # packaging/release.sh runs twice on a tag it makes in a throwaway clone,
-# and must write the same SHA256SUMS, and refuse what it must refuse; its
-# packages must be the ones that the package, portable and windows
-# workflows tested in this tree (run them first); the
-# release's source tarball must hold every file of the tag and, unpacked
+# and must write the same SHA256SUMS, and refuse what it must refuse
+# (packaging/tested.sh then compares its packages with those that the
+# workflows tested in this tree); the release's source tarball must hold every file of the tag and, unpacked
 # outside git, pass its tests and build the release's packages again.
 # Then Debian's reprotest builds them once more, varying the clock too
 # (with faketime), and what else it can vary here, and compares them with
@@ -127,31 +126,6 @@ for kind in $in2cm_kinds; do
 	fi
 done
 
-# differing DIR: the packages built in the source folder DIR that are not
-# the release's, each after a blank.
-differing() {
-	for kind in $in2cm_kinds; do
-		artefact=$(in2cm_artefact "$kind" "$version")
-		cmp -s "$1/$artefact" "$work/dist-a/$(basename "$artefact")" || printf ' %s' "$artefact"
-	done
-}
-# The released packages are the very files that the package, portable and
-# windows workflows built and tested in this tree, if they ran here on
-# this commit with nothing changed since, as .ci/run runs them.
-if [ -n "$(git -C "$top" status --porcelain)" ]; then
-	echo "reproduce: the tree has changes: the release is not compared with the tested packages"
-	skipped="the tree has changes, so the release is not compared with the tested packages"
-else
-	untested=$(differing "$top")
-	if [ -z "$untested" ]; then
-		echo "same packages in the release as the workflows tested: $in2cm_kinds"
-		passed=$((passed + 1))
-	else
-		echo "FAIL release: not what the workflows tested here, or they did not run on this commit:$untested"
-		failed=$((failed + 1))
-	fi
-fi
-
 # The source tarball, as make distcheck would try it: it holds every file
 # of the tag, and unpacked where no git repository is, it passes its tests
 # and builds the very packages of the release.
@@ -170,7 +144,7 @@ elif ! (tar xzf "$tarball" -C "$outside" && cd "$outside/in2cm-$version" &&
 	echo "FAIL source tarball: its tests or its packages failed outside git (see $work/tarball.log)"
 	failed=$((failed + 1))
 else
-	differ=$(differing "$outside/in2cm-$version")
+	differ=$(in2cm_differing "$outside/in2cm-$version" "$work/dist-a" "$version")
 	if [ -z "$differ" ]; then
 		echo "same packages from the source tarball, outside git, after its tests passed: $(echo "$archived" | wc -l) files"
 		passed=$((passed + 1))
