@@ -23,8 +23,9 @@ warnings as errors and with UndefinedBehaviorSanitizer, and decided by
 in2cm-verify --streams 3 --bytes 1, the model tests, the refused i386
 builds (of the mutant's own source), the case table (every case in one run
 of its runner, a fifth of the time that ctest takes to start one each) and
-the stream tests, in that order.  Mutants in the Windows branch are built with MinGW-w64
-and decided by the stream tests and the case table under wine.
+the stream tests, in that order.  Mutants in the Windows branch are built
+with MinGW-w64 and decided by the stream tests and the case table under
+wine.
 
 Verdicts.  Every tree first runs every check on the unmutated program in
 the schema it has just built; if one fails there, nothing it says of a
@@ -542,7 +543,8 @@ def case_table(build):
         at = [k for k, w in enumerate(words) if w.startswith("-DCASE=")]
         extra = [p["name"] for p in test["properties"] if p["name"] not in ("LABELS", "WORKING_DIRECTORY")]
         if len(at) != 1 or extra:
-            cannot("%s: the case %s is not run as run_case.cmake -DCASE=NAME alone: %s" % (build, test["name"], words))
+            cannot("%s: the case %s is not run as run_case.cmake -DCASE=NAME alone: %s" % (
+                build, test["name"], words))
         names.append(words[at[0]][len("-DCASE="):])
         commands.add(tuple(words[:at[0]]) + ("{case}",) + tuple(words[at[0] + 1:]))
     if len(commands) != 1:
