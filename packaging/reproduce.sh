@@ -9,8 +9,9 @@
 # packaging/release.sh runs twice on a tag it makes in a throwaway clone,
 # and must write the same SHA256SUMS, and refuse what it must refuse
 # (packaging/tested.sh then compares its packages with those that the
-# workflows tested in this tree); the release's source tarball must hold every file of the tag and, unpacked
-# outside git, pass its tests and build the release's packages again.
+# workflows tested in this tree); the release's source tarball must hold
+# every file of the tag and, unpacked outside git, pass its tests and build
+# the release's packages again.
 # Then Debian's reprotest builds them once more, varying the clock too
 # (with faketime), and what else it can vary here, and compares them with
 # the release's.
