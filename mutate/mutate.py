@@ -420,7 +420,7 @@ class Tree:
     def __init__(self, root, preset, options, targets, checks):
         self.src, self.build = os.path.join(root, "src"), os.path.join(root, "build")
         self.mutant = os.path.join(root, "mutant.cpp")
-        self.targets, self.checks = targets, checks
+        self.targets = targets
         self.limits, self.took, self.written, self.output = {}, {}, [], ""
         self.wine = preset == "windows"
         files = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
