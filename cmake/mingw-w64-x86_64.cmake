@@ -12,4 +12,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 find_program(IN2CM_WINE NAMES wine wine64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${IN2CM_WINE}")
+# wine's loader sits at a fixed address, 0x7d000000, and the kernel puts
+# its heap anywhere in the GiB above it: about one start in 10,000 the heap
+# lies on 0x7ffe0000, where Windows programs find their shared user data,
+# and wine ends with status 1 and no output before the program runs ("failed
+# to map the shared user data", where WINEDEBUG lets it say so).  Debian's
+# wine has no preloader to keep that page free; with the layout not made at
+# random, the heap follows the loader.  Where that cannot be turned off (a
+# container may forbid it), wine runs as it is.
+find_program(IN2CM_SETARCH setarch)
+if(IN2CM_SETARCH)
+  execute_process(COMMAND "${IN2CM_SETARCH}" -R true RESULT_VARIABLE fixed_layout OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(IN2CM_SETARCH AND fixed_layout EQUAL 0)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${IN2CM_SETARCH};-R;${IN2CM_WINE}")
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${IN2CM_WINE}")
+endif()

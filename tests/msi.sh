@@ -15,7 +15,7 @@ done
 . "$(dirname "$0")/helpers.sh"
 need wixl wixl; need msiinfo msitools; need faketime faketime
 wine=${IN2CM_EMULATOR:-wine}
-need "$wine" wine; need wineserver wine
+need "${wine##* }" wine; need wineserver wine
 [ -f "$msi" ] || skip "no $msi: build the windows preset first"
 
 rm -rf "$work" && mkdir -p "$work/elsewhere" || exit 1

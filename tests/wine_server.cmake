@@ -1,6 +1,6 @@
 # Starts or stops the wine server that the tests of a Windows build share.
 #
-#   cmake -DACTION=start|stop -DWINESERVER=path -DWINE=path -P wine_server.cmake
+#   cmake -DACTION=start|stop -DWINESERVER=path -DWINE=command -P wine_server.cmake
 #
 # WINEPREFIX comes from the environment.  The server and the processes that
 # wine starts outlive this script, so they get a log file for their output:
@@ -25,7 +25,7 @@ if(ACTION STREQUAL "start")
     INPUT_FILE /dev/null OUTPUT_FILE "${log}" ERROR_FILE "${log}" RESULT_VARIABLE status)
   if(status EQUAL 0)
     # The first start in a new prefix sets the prefix up, which takes a while.
-    execute_process(COMMAND "${WINE}" wineboot --init
+    execute_process(COMMAND ${WINE} wineboot --init
       INPUT_FILE /dev/null OUTPUT_FILE "${log}" ERROR_FILE "${log}" RESULT_VARIABLE status)
   endif()
 elseif(ACTION STREQUAL "stop")
