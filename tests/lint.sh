@@ -41,7 +41,11 @@ static-pie)
 lintian)
 	need lintian lintian
 	# As root, lintian also warns that it runs as root: not about the package.
-	out=$(lintian --pedantic -I --tag-display-limit 0 "$file" 2>&1); status=$?
+	# It leaves a folder of its ELF cache in TMPDIR every run: it gets one of
+	# its own, removed after.
+	tmp=$(mktemp -d) || fail "cannot make a folder for lintian"
+	out=$(TMPDIR=$tmp lintian --pedantic -I --tag-display-limit 0 "$file" 2>&1); status=$?
+	rm -rf "$tmp"
 	out=$(printf '%s\n' "$out" | grep -v '^running with root privileges is not recommended!$')
 	printf '%s\n' "$out"
 	[ "$status" -eq 0 ] && [ -z "$out" ] || fail "lintian says: $out" ;;
