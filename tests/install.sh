@@ -1,0 +1,47 @@
+#!/bin/sh
+# Installs a build tree as the README tells a user to,
+# cmake --install BUILD_DIR --prefix DIR, and wants what a user then has:
+# exactly the files of that kind of build, with the modes that let anyone
+# run the program and read the rest, and a program that answers.
+#   install.sh BUILD_DIR WORK_DIR CMAKE tree|folder|windows
+# tree is a Linux build (bin/, share/), folder the portable one and windows
+# the Windows one, each unpacked into one folder.  A Windows program runs
+# under $IN2CM_EMULATOR (wine, say).
+set -u
+build=$1 prefix=$2/install cmake=$3 layout=$4 check=install
+. "$(dirname "$0")/helpers.sh"
+rm -rf "$prefix" && mkdir -p "$prefix" || exit 1
+# A umask that would take every permission away that an install does not
+# set itself.
+(umask 077 && "$cmake" --install "$build" --prefix "$prefix" > "$prefix.log" 2>&1) ||
+	{ cat "$prefix.log"; fail "cmake --install $build --prefix $prefix failed"; }
+
+case $layout in
+tree)
+	program=bin/in2cm
+	files="bin/in2cm share/doc/in2cm/LICENSE share/doc/in2cm/README.md share/doc/in2cm/changelog.gz
+		share/doc/in2cm/copyright share/man/man1/in2cm.1.gz" ;;
+folder)
+	program=in2cm
+	files="LICENSE README.md in2cm in2cm.1" ;;
+windows)
+	program=in2cm.exe
+	files="LICENSE README.md in2cm.exe" ;;
+*)
+	fail "no such layout: $layout" ;;
+esac
+want=$(for f in $files; do echo "$f"; done | LC_ALL=C sort | tr '\n' ' ')
+got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+[ "$got" = "$want" ] || fail "installed [$got], want [$want]"
+for f in $files; do
+	mode=$(stat -c %a "$prefix/$f")
+	[ "$f" = "$program" ] && expected=755 || expected=644
+	[ "$mode" = "$expected" ] || fail "$f is installed with mode $mode, want $expected"
+done
+echo "ok: installed $got"
+
+out=$(echo 10 | ${IN2CM_EMULATOR:-} "$prefix/$program" 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "the installed $program exited with $status: $out"
+[ "$out" = 'Input inches: 10 inches =25.40 centimetre' ] || fail "the installed $program wrote [$out]"
+echo "ok: $out"
