@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -20,6 +21,12 @@ namespace {
 // The longest input run, said at exit, so that a test can tell that inputs
 // past the program's 64 KiB input buffer were fuzzed.
 std::size_t longest = 0;
+
+// A known fault, for the test that shows that the fuzzer stops on one:
+// with IN2CM_FUZZ_BREAK in the environment, the prompt's final blank is
+// taken out of what the program wrote.
+const bool broken = std::getenv("IN2CM_FUZZ_BREAK") != nullptr;
+const std::size_t prompt_blank = 13;
 
 void say_longest()
 {
@@ -41,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	feed.read_error = (data[0] & 0x80) != 0 ? EIO : 0;
 	Outcome run;
 	run_in2cm(data + 1, size - 1, run, feed);
+	if (broken && run.out_size > prompt_blank) {
+		std::memmove(run.out + prompt_blank, run.out + prompt_blank + 1, run.out_size - prompt_blank - 1);
+		run.out_size--;
+	}
 	std::string report = check_run(data + 1, size - 1, run, feed);
 	if (!report.empty()) {
 		std::fprintf(stderr, "in2cm-fuzz: mismatch on %s\n", report.c_str());

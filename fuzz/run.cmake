@@ -1,10 +1,25 @@
 # Runs the fuzzer and wants it to end well, having run an input longer than
 # the program's 64 KiB input buffer, the byte that stops the number after it.
+# With -DBROKEN=ON it runs with the known fault that IN2CM_FUZZ_BREAK plants,
+# and wants the fuzzer to stop on it, naming the mismatch: a fuzzer that
+# cannot fail would pass the other way too.
 #
-#   cmake -DFUZZER=in2cm-fuzz -DARGS=... -P run.cmake
+#   cmake -DFUZZER=in2cm-fuzz -DARGS=... [-DBROKEN=ON] -P run.cmake
 cmake_minimum_required(VERSION 3.25)
+if(BROKEN)
+  set(ENV{IN2CM_FUZZ_BREAK} 1)
+endif()
 execute_process(COMMAND "${FUZZER}" ${ARGS} RESULT_VARIABLE status ERROR_VARIABLE err)
 message("${err}")
+if(BROKEN)
+  if(status EQUAL 0)
+    message(FATAL_ERROR "in2cm-fuzz exited with 0 on a program that lost its prompt's blank")
+  endif()
+  if(NOT err MATCHES "in2cm-fuzz: mismatch on input \"10\\\\x0a\":\n  stdout \"Input inches:10 inches =25\\.40 centimetre\"")
+    message(FATAL_ERROR "in2cm-fuzz exited with ${status}, but did not name the mismatch of its first seed, 10")
+  endif()
+  return()
+endif()
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "in2cm-fuzz exited with ${status}")
 endif()
