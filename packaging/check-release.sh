@@ -2,8 +2,9 @@
 # Checks a published release folder by rebuilding it from its own source
 # tarball, with nothing but the folder: no git, no network, no key.
 #   packaging/check-release.sh DIR [KEYRING]
-# Checks SHA256SUMS, and SHA256SUMS.asc with gpgv against KEYRING (a file
-# of public keys) when both are there.  Then unpacks the source tarball in
+# Wants the folder to hold what a release holds, each file listed in
+# SHA256SUMS and matching it; with KEYRING (a file of public keys),
+# SHA256SUMS.asc must be there and a good signature by one of them (gpgv).  Then unpacks the source tarball in
 # a folder of its own, takes the Authenticode signatures out of the
 # published in2cm.exe (in the .zip) and .msi, rebuilds every package with
 # the exe's signature attached instead of made, attaches the MSI's, and
@@ -26,20 +27,43 @@ tarball=$(cd "$dir" && ls in2cm-*.tar.gz 2> /dev/null | grep -v -- '-linux-' | h
 version=${tarball#in2cm-}
 version=${version%.tar.gz}
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tar xzf "$dir/$tarball" -C "$work" || { echo "check-release: cannot unpack $tarball"; exit 2; }
+src=$work/in2cm-$version
+. "$src/packaging/artefacts.sh"
+
+# What the folder holds: what release.sh puts there, each file listed in
+# SHA256SUMS, and nothing else.  The manifests come all four or none.
+[ -f "$dir/SHA256SUMS" ] || { echo "check-release: no SHA256SUMS in $dir"; exit 1; }
+listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dir/SHA256SUMS" | sort)
+want="$tarball BUILDINFO"
+for kind in $in2cm_kinds; do want="$want $(basename "$(in2cm_artefact "$kind" "$version")")"; done
+for name in $in2cm_manifests; do
+	! grep -qxF "$name" <<< "$listed" || { want="$want $in2cm_manifests"; break; }
+done
+for name in $want; do
+	grep -qxF "$name" <<< "$listed" || bad "check-release: SHA256SUMS does not list $name"
+done
+while IFS= read -r name; do
+	[ -f "$dir/$name" ] || bad "check-release: $name is listed in SHA256SUMS but missing"
+done <<< "$listed"
+while IFS= read -r name; do
+	case $name in SHA256SUMS | SHA256SUMS.asc) continue ;; esac
+	grep -qxF -- "$name" <<< "$listed" || bad "check-release: $name is not listed in SHA256SUMS"
+done < <(cd "$dir" && ls -A)
+
 # The sums, and who signed them.
 (cd "$dir" && sha256sum --quiet -c SHA256SUMS) || bad "check-release: SHA256SUMS does not match"
-if [ -f "$dir/SHA256SUMS.asc" ] && [ -n "$keyring" ]; then
+if [ -n "$keyring" ] && [ ! -f "$dir/SHA256SUMS.asc" ]; then
+	bad "check-release: a keyring is given, but SHA256SUMS.asc is missing"
+elif [ -n "$keyring" ]; then
 	gpgv --keyring "$(realpath "$keyring")" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" 2> /dev/null ||
 		bad "check-release: SHA256SUMS.asc is not a good signature by a key of $keyring"
 elif [ -f "$dir/SHA256SUMS.asc" ]; then
 	echo "check-release: no keyring given: SHA256SUMS.asc is not checked"
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tar xzf "$dir/$tarball" -C "$work" || { echo "check-release: cannot unpack $tarball"; exit 2; }
-src=$work/in2cm-$version
-. "$src/packaging/artefacts.sh"
 published() { echo "$dir/$(basename "$(in2cm_artefact "$1" "$version")")"; }
 
 # signature FILE OUT: the file's Authenticode signature into OUT, if it has one.

@@ -6,9 +6,10 @@
 # when it is signed again, releases a tagged throwaway clone with both
 # keys, checks its winget and scoop manifests, verifies every signature,
 # its SHA-256 digest and the key that made it, and wants each check to
-# fail once a byte is flipped.  Then packaging/check-release.sh, with no
-# key, must find the release what its source builds, and tell a flipped
-# byte and another build's signature.
+# fail once a byte is flipped.  Then packaging/check-release.sh, with the
+# public key only, must find the release what its source builds, and tell
+# a flipped byte, another build's signature, a missing signature, files
+# missing and a file that SHA256SUMS does not list.
 #   tests/signing.sh [WORK_DIR]        (default build/signing)
 # Exits 0 on pass, 1 on failure, 77 when a tool is missing.
 set -euo pipefail
@@ -47,12 +48,15 @@ verify() {
 	digests=$(sed -n 's/^Message digest algorithm *: *//p' verify.log | sort -u)
 	[ "$digests" = SHA256 ] || fail "$1 is signed with the digest [$digests], want SHA256"
 }
-# flipped FILE OFFSET: a copy with one byte changed.
+# flipped FILE OFFSET: a copy with one byte changed, in a folder of its
+# own, so that the release folder holds only what the release wrote.
 flipped() {
-	cp "$1" "$1.flipped"
+	local copy
+	copy=$work/flipped/$(basename "$1")
+	mkdir -p "$work/flipped" && cp "$1" "$copy"
 	printf '\xff' | cmp -s - <(dd if="$1" bs=1 skip="$2" count=1 status=none) && byte='\x00' || byte='\xff'
-	printf "$byte" | dd of="$1.flipped" bs=1 seek="$2" conv=notrunc status=none
-	echo "$1.flipped"
+	printf "$byte" | dd of="$copy" bs=1 seek="$2" conv=notrunc status=none
+	echo "$copy"
 }
 
 # The signed program passes the case table under wine.
@@ -111,9 +115,10 @@ cp -r "$dist" download
 check "$work/download" "$work/keyring.gpg" || { cat check.log; fail "check-release fails on the signed release"; }
 [ "$(grep -c '^same ' check.log)" -eq 9 ] ||
 	{ cat check.log; fail "check-release does not find the five packages and four manifests the same"; }
-# One folder with two faults, as each check-release is a rebuild: a byte
-# flipped in the .deb, and the MSI with a signature of other bytes, with
-# SHA256SUMS made anew.
+# One folder with every fault, as each check-release is a rebuild: a byte
+# flipped in the .deb, the MSI with a signature of other bytes, with
+# SHA256SUMS made anew and its signature gone, then BUILDINFO and the
+# manifests taken away and a file put in that SHA256SUMS does not list.
 deb=$(basename "$(in2cm_artefact deb "$version")")
 msi=$(basename "$(in2cm_artefact msi "$version")")
 osslsigncode remove-signature -in "$dist/$msi" -out unsigned.msi > /dev/null || fail "cannot take the MSI's signature off"
@@ -127,9 +132,15 @@ mv "$(flipped "tampered/$deb" 1000)" "tampered/$deb"
 osslsigncode attach-signature -sigin other.sig -in unsigned.msi -out "tampered/$msi" > /dev/null 2>&1 || true
 [ -f "tampered/$msi" ] || fail "cannot attach another build's signature"
 (cd tampered && rm SHA256SUMS && sha256sum -- * > SHA256SUMS)
-check "$work/tampered" && fail "check-release passes a release with a byte flipped in $deb and another build's MSI signature"
-grep -qx "differs $deb" check.log || { cat check.log; fail "check-release does not say that $deb differs"; }
-grep -q "differs $msi: its signature is not of its bytes" check.log ||
-	{ cat check.log; fail "check-release does not say that the MSI's signature is another's"; }
-echo "ok: check-release finds the signed release the same, a flipped byte, and another build's signature"
+(cd tampered && rm BUILDINFO $in2cm_manifests) && echo extra > tampered/extra.txt
+check "$work/tampered" "$work/keyring.gpg" && fail "check-release passes a tampered release"
+said=("differs $deb" "differs $msi: its signature is not of its bytes"
+	"check-release: a keyring is given, but SHA256SUMS.asc is missing"
+	"check-release: extra.txt is not listed in SHA256SUMS")
+for name in BUILDINFO $in2cm_manifests; do said+=("check-release: $name is listed in SHA256SUMS but missing"); done
+for line in "${said[@]}"; do
+	grep -qxF -- "$line" check.log || { cat check.log; fail "check-release does not say [$line]"; }
+done
+echo "ok: check-release finds the signed release the same, and in a tampered one a flipped byte, another" \
+	"build's signature, a missing signature, missing files and one that is not listed"
 echo "signing: 7 passed, 0 failed"
