@@ -44,11 +44,22 @@ for name in ("File", "Product"):
     ms, ls = getattr(fixed, name + "VersionMS"), getattr(fixed, name + "VersionLS")
     got = [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
     want(got == numbers, "%sVersion numbers %s" % (name, got))
-strings = {}
+# Windows (VerQueryValue, and so Properties) finds the texts as
+# \StringFileInfo\LLLLCCCC\NAME, where \VarFileInfo\Translation names the
+# language LLLL and the code page CCCC: a table under another name is never
+# read.  English texts, in Unicode (code page 1200).
+translation, tables = None, {}
 for info in pe.FileInfo[0]:
-    if info.Key == b"StringFileInfo":
+    if info.Key == b"VarFileInfo":
+        for var in info.Var:
+            if b"Translation" in var.entry:
+                translation = "%04x%04x" % tuple(int(word, 16) for word in var.entry[b"Translation"].split())
+    elif info.Key == b"StringFileInfo":
         for table in info.StringTable:
-            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+            tables[table.LangID.decode().lower()] = {k.decode(): v.decode() for k, v in table.entries.items()}
+want(translation == "040904b0", "the translation is US English in Unicode, 040904b0: %s" % translation)
+want(translation in tables, "the string table %s is the one the translation names: %s" % (translation, sorted(tables)))
+strings = tables.get(translation, {})
 expected = {
     "FileDescription": "Convert a length in whole inches to centimetres",
     "FileVersion": version + ".0",
