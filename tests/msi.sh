@@ -1,16 +1,25 @@
 #!/bin/sh
 # Installs the Windows installer under wine as a Windows user would, over an
-# older version built from the same files, runs the program from PATH, and
-# uninstalls it again.
+# older version built from the same files with the codes that the released
+# installers carry, runs the program from PATH, and uninstalls it again.
 #   msi.sh MSI PROGRAM VERSION WORK_DIR CMAKE MSI_ARGS...
 # MSI_ARGS are what packaging/build-msi.cmake needs besides VERSION and OUTPUT.
 # Exits 77 (cannot run here) when the installer or a tool is missing.
 set -u
 msi=$1 program=$2 version=$3 work=$4/package.msi cmake=$5
 shift 5
-check=msi upgrade_code=
+check=msi
+# What every released installer carries, and each later one must: an
+# installer with another upgrade code is another product, which Windows
+# Installer puts beside the released one instead of replacing it, and the
+# component's code is what it knows the installed files by.  So the older
+# version below is built with these, whatever the tree at hand says.
+upgrade_code=3B7E2C1A-5D0F-4C8E-9A61-2F4B8D9E7C05
+component_code=AE1FFA6E-9DE4-503B-9AFF-1F5264F6D9E1
 for arg; do
-	case $arg in -DUPGRADE_CODE=*) upgrade_code=${arg#*=} ;; esac
+	shift
+	case $arg in -DUPGRADE_CODE=*) arg=-DUPGRADE_CODE=$upgrade_code ;; esac
+	set -- "$@" "$arg"
 done
 . "$(dirname "$0")/helpers.sh"
 need wixl wixl; need msiinfo msitools; need faketime faketime
@@ -39,12 +48,21 @@ for row in 'ProductName	in2cm' "ProductVersion	$version" 'Manufacturer	The in2cm
 done
 words=$(msiinfo suminfo "$msi" | sed -n 's/^Source: \([0-9]*\) .*/\1/p')
 [ -n "$words" ] && [ $((words & 8)) -eq 0 ] || fail "the summary's word count is [$words]: not per machine"
+# A 64-bit package (the summary's template), whose component is a 64-bit
+# one (attribute 256) in the 64-bit Program Files: Windows Installer's own
+# validation (ICE80) refuses a 32-bit component there.
+template=$(msiinfo suminfo "$msi" | sed -n 's/^Template: //p' | tr -d '\r')
+[ "$template" = "x64;1033" ] || fail "the summary's template is [$template], want [x64;1033]"
+components=$(table Component | sed -n '4,$p')
+[ "$components" = "Program	{$component_code}	INSTALLDIR	256		in2cm.exe" ] ||
+	fail "the Component table holds [$components], want the 64-bit component {$component_code}"
+table Directory | grep -qxF 'INSTALLDIR	ProgramFiles64Folder	in2cm' || fail "in2cm is not installed into ProgramFiles64Folder"
 # A newer version installed refuses an older one.
 table LaunchCondition | grep -qx 'NOT WIX_DOWNGRADE_DETECTED	.*' || fail "no launch condition refuses a downgrade"
 table Environment | grep -qxF 'PATH	=-*PATH	[~];[INSTALLDIR]	Program' || fail "no PATH row in the Environment table"
 files=$(table File | sed -n '4,$p' | cut -f 3 | sort | tr '\n' ' ')
 [ "$files" = "LICENSE README.md in2cm.exe " ] || fail "the File table holds [$files]"
-echo "ok: Property, LaunchCondition, Environment and File tables, and the summary"
+echo "ok: Property, LaunchCondition, Environment, File, Component and Directory tables, and the summary"
 
 # installed VERSION: the files, one PATH entry, one product in "Apps and
 # features", of that version.
@@ -85,8 +103,8 @@ echo "ok: from PATH: $got"
 $wine msiexec /x "$msi" /qn > /dev/null 2>&1 || fail "msiexec /x failed"
 removed
 
-# Over an older version, built from the same files, it leaves one in2cm,
-# the newer.
+# Over an older version, built from the same files with the released codes,
+# it leaves one in2cm, the newer.
 "$cmake" -DVERSION=1.0.0 "-DOUTPUT=$work/older.msi" "$@" -P "$(dirname "$0")/../packaging/build-msi.cmake" ||
 	fail "cannot build the older installer"
 # The same version with another README is another package.
