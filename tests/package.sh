@@ -18,6 +18,31 @@ package=$build/$(basename "$artefact")
 [ -f "$package" ] || skip "no $package: run the package step first"
 echo "package: $package"
 
+# needed_versions PROGRAM: FILE:VERSION for each version that the program
+# needs of a shared library, from its version needs (readelf -V), which
+# hold more than the symbols' versions: GLIBC_ABI_DT_RELR, say.
+needed_versions() {
+	readelf -V "$1" | awk '/^ *[0-9a-fx]+: Version: [0-9]+ +File: / { file = $5 }
+		/^ *0x[0-9a-f]+: +Name: / && file != "" { print file ":" $3 }'
+}
+# glibc_floor PROGRAM: the oldest glibc release that has every version the
+# program needs of it; or why there is none, and status 1.
+glibc_floor() {
+	local floor=0 entry name release
+	for entry in $(needed_versions "$1"); do
+		name=${entry#*:}
+		case $name in
+		GLIBC_[0-9]*) release=${name#GLIBC_} ;;
+		# Packed relative relocations came with glibc 2.36.
+		GLIBC_ABI_DT_RELR) release=2.36 ;;
+		*) echo "the program needs $name of ${entry%%:*}, which no glibc release is known to have"; return 1 ;;
+		esac
+		dpkg --compare-versions "$release" le "$floor" || floor=$release
+	done
+	[ "$floor" != 0 ] || { echo "readelf -V finds no version that the program needs of glibc"; return 1; }
+	echo "$floor"
+}
+
 # has PATH...: each file must be in the unpacked tree.
 has() { for f; do [ -f "$work/root/$f" ] || fail "no $f in the package"; done; }
 
@@ -41,16 +66,19 @@ deb)
 	grep -q '^ Permission is hereby granted, free of charge' "$copyright" || fail "copyright holds no MIT licence text"
 	program=$work/root/usr/bin/in2cm
 	# The package must not install where the C library is older than the
-	# newest symbol version that the program imports: it would not start.
-	need objdump binutils
-	floor=$(objdump -T "$program" | sed -n 's/.*GLIBC_\([0-9][0-9.]*\).*/\1/p' | sort -V | tail -n 1)
-	[ -n "$floor" ] || fail "objdump -T finds no GLIBC_ symbol version in the program"
+	# newest version that the program needs of it: it would not start.
+	need readelf binutils
+	floor=$(glibc_floor "$program") || fail "$floor"
 	depends=$(dpkg-deb -f "$package" Depends)
 	libc=$(printf '%s\n' "$depends" | sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p')
 	[ -n "$libc" ] || fail "Depends [$depends] names no lowest libc6 version"
 	dpkg --compare-versions "$libc" ge "$floor" ||
-		fail "Depends wants libc6 >= $libc, but the program needs GLIBC_$floor"
-	echo "glibc floor: GLIBC_$floor, Depends: libc6 (>= $libc)" ;;
+		fail "Depends wants libc6 >= $libc, but the program needs glibc $floor"
+	# What the README tells a user, whose system decides whether it starts.
+	readme=$work/root/usr/share/doc/in2cm/README.md
+	grep -q "need glibc $floor or later" "$readme" ||
+		fail "the program needs glibc $floor, and the README says: $(grep -o 'need glibc [0-9.]* or later' "$readme")"
+	echo "glibc floor: $floor, Depends: libc6 (>= $libc)" ;;
 rpm)
 	need rpm2cpio rpm2cpio; need cpio cpio; need rpm rpm
 	(cd "$work/root" && rpm2cpio "$package" | cpio -idm --quiet) || fail "rpm2cpio | cpio failed"
@@ -60,9 +88,18 @@ rpm)
 		echo "$tag: $value" | head -n 1
 	done
 	[ "$(rpm -qp --qf '%{LICENSE}' "$package" 2> /dev/null)" = MIT ] || fail "License is not MIT"
-	rpm -qp --requires "$package" 2> /dev/null | grep -q 'libc\.so\.6' || fail "the requirements name no libc.so.6"
 	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/LICENSE usr/share/man/man1/in2cm.1.gz
-	program=$work/root/usr/bin/in2cm ;;
+	program=$work/root/usr/bin/in2cm
+	# Each version that the program needs of a library is one that rpm
+	# requires, so that it does not install where the program cannot start.
+	requires=$(rpm -qp --requires "$package" 2> /dev/null)
+	need readelf binutils
+	why=$(glibc_floor "$program") || fail "$why"
+	for entry in $(needed_versions "$program"); do
+		printf '%s\n' "$requires" | grep -qxF "${entry%%:*}(${entry#*:})(64bit)" ||
+			fail "the program needs ${entry#*:} of ${entry%%:*}, which the package does not require: $(echo $requires)"
+	done
+	echo "requires: $(echo $requires)" ;;
 tgz)
 	(cd "$work/root" && "$cmake" -E tar xzf "$package") || fail "cannot unpack $package"
 	top=$(basename "$package" .tar.gz)
