@@ -118,6 +118,9 @@ struct Stats {
 	std::int64_t largest[bands];       // |printed - exact|, in hundredths
 	std::int32_t largest_at[bands];
 	std::uint64_t streams[2][9];       // streams run, of symbols and of bytes, by length
+	std::uint64_t part_count[4];       // the slice's parts: counts run, least and greatest
+	std::int32_t part_least[4], part_greatest[4];
+	std::uint64_t eighths[8];          // the spread's counts, by eighth of the range
 	int reports;
 	char report[kept_reports][1024];
 };
@@ -154,6 +157,27 @@ std::int32_t slice_count(std::uint64_t i, std::uint64_t spread)
 	i -= slice_ends;
 	std::uint64_t step = (std::uint64_t(1) << 32) / spread;
 	return static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(i * step + i * 167 % step));
+}
+
+// Which part of the slice count i is in: near 0, the low end, the high end,
+// the spread.  What each part ran is reported, so that a test can tell a
+// part that samples other counts than it should, which the total would not.
+const char *const part_names[4] = {"near zero", "low end", "high end", "spread"};
+
+int slice_part(std::uint64_t i)
+{
+	return i < slice_near ? 0 : i < slice_near + slice_ends ? 1 : i < slice_near + 2 * slice_ends ? 2 : 3;
+}
+
+void count_part(std::uint64_t i, std::int32_t n, Stats &s)
+{
+	int part = slice_part(i);
+	if (s.part_count[part]++ == 0 || n < s.part_least[part])
+		s.part_least[part] = n;
+	if (s.part_count[part] == 1 || n > s.part_greatest[part])
+		s.part_greatest[part] = n;
+	if (part == 3)
+		s.eighths[(static_cast<std::int64_t>(n) - INT32_MIN) >> 29]++;
 }
 
 std::uint64_t part_size(const Options &o)
@@ -271,9 +295,12 @@ void work(const Options &o, int worker, Stats &s)
 		std::uint64_t end = start + block < total ? start + block : total;
 		for (std::uint64_t i = start; i < end; i++) {
 			switch (o.mode) {
-			case Mode::slice:
-				check_count(slice_count(i, o.spread), s);
+			case Mode::slice: {
+				std::int32_t n = slice_count(i, o.spread);
+				count_part(i, n, s);
+				check_count(n, s);
 				break;
+			}
 			case Mode::all:
 				check_count(static_cast<std::int32_t>(INT32_MIN + static_cast<std::int64_t>(first + i)), s);
 				break;
@@ -386,6 +413,17 @@ std::uint64_t report(const Options &o, const Stats *stats, double seconds)
 		for (int kind = 0; kind < 2; kind++)
 			for (int length = 0; length < 9; length++)
 				sum.streams[kind][length] += s.streams[kind][length];
+		for (int part = 0; part < 4; part++) {
+			if (s.part_count[part] == 0)
+				continue;
+			if (sum.part_count[part] == 0 || s.part_least[part] < sum.part_least[part])
+				sum.part_least[part] = s.part_least[part];
+			if (sum.part_count[part] == 0 || s.part_greatest[part] > sum.part_greatest[part])
+				sum.part_greatest[part] = s.part_greatest[part];
+			sum.part_count[part] += s.part_count[part];
+		}
+		for (int k = 0; k < 8; k++)
+			sum.eighths[k] += s.eighths[k];
 		for (int r = 0; r < s.reports; r++)
 			std::printf("mismatch: %s\n", s.report[r]);
 	}
@@ -404,6 +442,16 @@ std::uint64_t report(const Options &o, const Stats *stats, double seconds)
 			            static_cast<long long>(sum.largest[b] % 100), sum.largest_at[b]);
 		}
 		std::printf("\n");
+		if (o.mode == Mode::slice) {
+			for (int part = 0; part < 4; part++)
+				std::printf("slice %s: %llu counts from %d to %d\n", part_names[part],
+				            static_cast<unsigned long long>(sum.part_count[part]), sum.part_least[part],
+				            sum.part_greatest[part]);
+			std::printf("slice spread by eighths of the range:");
+			for (int k = 0; k < 8; k++)
+				std::printf(" %llu", static_cast<unsigned long long>(sum.eighths[k]));
+			std::printf("\n");
+		}
 	} else {
 		// What was run, by kind and length, so that a test can tell a stream
 		// run in another's place, which the total alone would not show.
