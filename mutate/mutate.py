@@ -48,6 +48,12 @@ builds nothing; --only keeps those whose line or change contains TEXT, and
 leaves out the self-test; --platform (linux or windows, and may be given
 twice) keeps that platform's mutants and its part of the self-test.
 
+Before anything else, the tool counts its mutants of mutate/census.cpp, a
+file that holds each kind of code it changes, against the counts written
+there by hand, line by line, and stops with status 1 where they differ: a
+kind of change that it stopped making would otherwise leave fewer mutants,
+all killed.
+
 The self-test shows that a verdict can go either way.  In each platform's
 trees, after its mutants, with the time limits of their baselines: a no-op
 put into each platform's branch (a negation whose value is thrown away)
@@ -58,9 +64,9 @@ of the tree.
 It prints "N mutants, K killed (T timed out), E equivalent, S survived, X
 errors", each survivor in full, and what the self-test found.  Exits 0
 when every mutant is killed or listed and the self-test holds, 1 when one
-survives, when a listed mutant is killed, when the list names a mutant
-that no longer exists or when the self-test fails, 2 when the tool cannot
-decide (an error, a baseline that fails).  See HACKING.md for how to judge
+survives, when the census differs, when a listed mutant is killed, when
+the list names a mutant that no longer exists or when the self-test
+fails, 2 when the tool cannot decide (an error, a baseline that fails).  See HACKING.md for how to judge
 a survivor.
 """
 import argparse
@@ -311,6 +317,48 @@ def mutants(source):
         seen[base] = seen.get(base, 0) + 1
         m.key = base if seen[base] == 1 else "%s #%d" % (base, seen[base])
     return found
+
+
+def kind(change):
+    """The kind of change that a mutant's change text names."""
+    if change.endswith(("condition -> true", "condition -> false")):
+        return "condition"
+    if change.startswith("call "):
+        return "call"
+    fixed = {"arms of ?: swapped": "ternary", "statement deleted": "statement", "! removed": "not"}
+    if change in fixed:
+        return fixed[change]
+    if change.startswith("unary "):
+        return "unary"
+    before = change.split(" -> ")[0]
+    if before in RELATIONAL:
+        return "relational"
+    if before in ("&&", "||"):
+        return "logical"
+    if before in SHIFT:
+        return "shift"
+    return "arithmetic" if before in ARITHMETIC else "constant"
+
+
+def census():
+    """The mutants of census.cpp, by line, kind and platform, against the
+    counts that its comments give: what is wrong, one line each."""
+    path = os.path.join(TOP, "mutate", "census.cpp")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    made = {}
+    for m in mutants(text):
+        key = (m.line, m.platform)
+        made.setdefault(key, {})
+        made[key][kind(m.change)] = made[key].get(kind(m.change), 0) + 1
+    wanted = {}
+    for number, line in enumerate(text.splitlines(), 1):
+        said = re.search(r"// census\((\w+)\): (.*)$", line)
+        if said:
+            wanted[(number, said.group(1))] = {k: int(n) for k, n in
+                                               (part.split() for part in said.group(2).split(", "))}
+    return ["census.cpp:%d (%s): made %s, counted %s" % (key + (made.get(key, {}), wanted.get(key, {})))
+            for key in sorted(set(made) | set(wanted)) if made.get(key) != wanted.get(key)]
 
 
 def main_body(source):
@@ -743,6 +791,11 @@ def main():
     args = parser.parse_args()
     platforms = args.platform or ["linux", "windows"]
 
+    wrong = census()
+    if wrong:
+        print("\n".join("mutate: census: " + w for w in wrong))
+        print("mutate: the mutants of mutate/census.cpp are not what its comments count")
+        return 1
     with open(os.path.join(TOP, SOURCE), encoding="utf-8") as f:
         source = f.read()
     every = [m for m in mutants(source) if args.only in m.key and m.platform in platforms]
