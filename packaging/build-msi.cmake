@@ -1,5 +1,6 @@
 # Makes the Windows installer:
 #   cmake -DVERSION=1.2.0 -DEXE=in2cm.exe -DREADME=README.md -DLICENSE=LICENSE
+#         -DNOTICES=THIRD-PARTY-NOTICES.txt
 #         -DEPOCH=SECONDS -DOUTPUT=in2cm.msi -DWXS=in2cm.wxs.in -DUPGRADE_CODE=UUID
 #         -DWIXL=wixl -DMSIBUILD=msibuild -DLIBFAKETIME=libfaketime.so.1 -P build-msi.cmake
 #
@@ -14,7 +15,7 @@
 # what makes installing one version over another a major upgrade, and
 # msi-target.cmake holds it.
 cmake_minimum_required(VERSION 3.25)
-foreach(var VERSION EXE README LICENSE EPOCH OUTPUT WXS UPGRADE_CODE WIXL MSIBUILD LIBFAKETIME)
+foreach(var VERSION EXE README LICENSE NOTICES EPOCH OUTPUT WXS UPGRADE_CODE WIXL MSIBUILD LIBFAKETIME)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "build-msi.cmake: ${var} is not set")
   endif()
@@ -25,7 +26,7 @@ string(UUID product_code NAMESPACE "${upgrade_code}" NAME "in2cm ${VERSION} prod
 # The package code names these very bytes: Windows Installer takes two
 # packages with one code for the same, so it comes from the files too.
 set(contents "")
-foreach(file EXE README LICENSE)
+foreach(file EXE README LICENSE NOTICES)
   file(SHA256 "${${file}}" sum)
   string(APPEND contents " ${sum}")
 endforeach()
@@ -37,9 +38,10 @@ string(UUID component_code NAMESPACE "${upgrade_code}" NAME "in2cm component" TY
 # wixl takes the files by names relative to where it runs.
 set(work "${OUTPUT}.files")
 file(REMOVE_RECURSE "${work}")
-file(COPY "${EXE}" "${README}" "${LICENSE}" DESTINATION "${work}")
+file(COPY "${EXE}" "${README}" "${LICENSE}" "${NOTICES}" DESTINATION "${work}")
 # The cabinet inside keeps each file's time.
 execute_process(COMMAND touch -d "@${EPOCH}" "${work}/in2cm.exe" "${work}/README.md" "${work}/LICENSE"
+    "${work}/THIRD-PARTY-NOTICES.txt"
   COMMAND_ERROR_IS_FATAL ANY)
 set(wxs "${work}/in2cm.wxs")
 configure_file("${WXS}" "${wxs}" @ONLY)

@@ -23,10 +23,10 @@ tree)
 		share/doc/in2cm/copyright share/man/man1/in2cm.1.gz" ;;
 folder)
 	program=in2cm
-	files="LICENSE README.md in2cm in2cm.1" ;;
+	files="LICENSE README.md THIRD-PARTY-NOTICES.txt in2cm in2cm.1" ;;
 windows)
 	program=in2cm.exe
-	files="LICENSE README.md in2cm.exe" ;;
+	files="LICENSE README.md THIRD-PARTY-NOTICES.txt in2cm.exe" ;;
 *)
 	fail "no such layout: $layout" ;;
 esac

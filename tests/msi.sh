@@ -61,14 +61,14 @@ table Directory | grep -qxF 'INSTALLDIR	ProgramFiles64Folder	in2cm' || fail "in2
 table LaunchCondition | grep -qx 'NOT WIX_DOWNGRADE_DETECTED	.*' || fail "no launch condition refuses a downgrade"
 table Environment | grep -qxF 'PATH	=-*PATH	[~];[INSTALLDIR]	Program' || fail "no PATH row in the Environment table"
 files=$(table File | sed -n '4,$p' | cut -f 3 | sort | tr '\n' ' ')
-[ "$files" = "LICENSE README.md in2cm.exe " ] || fail "the File table holds [$files]"
+[ "$files" = "LICENSE README.md THIRD-PARTY-NOTICES.txt in2cm.exe " ] || fail "the File table holds [$files]"
 echo "ok: Property, LaunchCondition, Environment, File, Component and Directory tables, and the summary"
 
 # installed VERSION: the files, one PATH entry, one product in "Apps and
 # features", of that version.
 installed() {
 	[ -f "$folder/in2cm.exe" ] || fail "no in2cm.exe in C:\\Program Files\\in2cm"
-	for doc in README.md LICENSE; do
+	for doc in README.md LICENSE THIRD-PARTY-NOTICES.txt; do
 		[ -f "$folder/$doc" ] || fail "no $doc in C:\\Program Files\\in2cm"
 		crlf "$folder/$doc"
 	done

@@ -43,6 +43,27 @@ glibc_floor() {
 	echo "$floor"
 }
 
+# notices FILE: the package's notices name every file outside the build
+# tree that the linker took code from, as its map of the program says, each
+# with its Debian package's copyright file.
+notices() {
+	map=$build/in2cm.map
+	[ -f "$map" ] || fail "no linker map $map"
+	taken=$(awk '/^Archive member included/ { members = 1; next }
+		members && /^[^ \t\/]/ { members = 0 }
+		members && /^\// { sub(/\(.*/, ""); print }
+		/^LOAD \/.*\.o(bj)?$/ { print $2 }' "$map" | xargs -r realpath | sort -u)
+	[ -n "$taken" ] || fail "the map $map names nothing taken from outside the build"
+	text=$(tr -d '\r' < "$1")
+	for file in $taken; do
+		printf '%s\n' "$text" | grep -qE "^(   Files: |          )$file\$" || fail "$(basename "$1") names no component for $file"
+		package=$(dpkg -S "$file" | sed -n "s|^\([^:]*\)\(:[a-z0-9]*\)\?: $file\$|\1|p")
+		printf '%s\n' "$text" | grep -q "^======== $package: /usr/share/doc/$package/copyright " ||
+			fail "$(basename "$1") holds no copyright file of $package, whose $file the program holds"
+	done
+	echo "notices: every one of the $(echo $taken | wc -w) files the linker took is named, with its package's copyright"
+}
+
 # has PATH...: each file must be in the unpacked tree.
 has() { for f; do [ -f "$work/root/$f" ] || fail "no $f in the package"; done; }
 
@@ -104,8 +125,9 @@ tgz)
 	(cd "$work/root" && "$cmake" -E tar xzf "$package") || fail "cannot unpack $package"
 	top=$(basename "$package" .tar.gz)
 	listing=$(cd "$work/root" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-	[ "$listing" = "./$top/LICENSE ./$top/README.md ./$top/in2cm ./$top/in2cm.1 " ] ||
-		fail "want one folder $top with in2cm, in2cm.1, README.md and LICENSE, got: $listing"
+	[ "$listing" = "./$top/LICENSE ./$top/README.md ./$top/THIRD-PARTY-NOTICES.txt ./$top/in2cm ./$top/in2cm.1 " ] ||
+		fail "want one folder $top with in2cm, in2cm.1, README.md, LICENSE and THIRD-PARTY-NOTICES.txt, got: $listing"
+	notices "$work/root/$top/THIRD-PARTY-NOTICES.txt"
 	program=$work/root/$top/in2cm
 	# Nothing from the machine it was built on: no interpreter, no
 	# libraries, no environment; and a static PIE, which keeps a random
@@ -122,11 +144,12 @@ zip)
 	program=$(find "$work/root" -name in2cm.exe)
 	[ -n "$program" ] || fail "no in2cm.exe in the zip"
 	# Text as Notepad opens it: every line ends in CR LF.
-	for doc in README.md LICENSE; do
+	for doc in README.md LICENSE THIRD-PARTY-NOTICES.txt; do
 		file=$(find "$work/root" -name "$doc")
 		[ -n "$file" ] || fail "no $doc in the zip"
 		crlf "$file"
-	done ;;
+	done
+	notices "$(find "$work/root" -name THIRD-PARTY-NOTICES.txt)" ;;
 *)
 	fail "no such kind" ;;
 esac

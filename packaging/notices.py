@@ -1,0 +1,125 @@
+"""Writes the notices of others' code that a statically linked program
+holds, found from the linker's map of it.
+
+    notices.py MAP NAME NOTICES BUILT_USING [--crlf]
+
+The components are the archives that the linker took members from and the
+object files that it loaded, outside the build tree.  Each file is traced
+to its Debian package (dpkg -S); packaging/licences.txt names the
+component and its licence; the package's copyright file follows in full,
+with the licence texts of /usr/share/common-licenses that it points to.
+NAME is what the notices are of (in2cm.exe, say).  BUILT_USING gets the
+source packages, as Debian's Built-Using field names them.  --crlf ends
+the lines as Windows' Notepad wants.  Fails, naming the file and its
+package, where licences.txt does not know that package.
+"""
+import os
+import re
+import subprocess
+import sys
+
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "licences.txt")
+LICENCES = "/usr/share/common-licenses"
+
+
+def taken(map_path):
+    """The absolute paths of the archives that members were taken from and
+    of the object files loaded, in the order the linker met them."""
+    files, section = [], None
+    with open(map_path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            if line.startswith("Archive member included"):
+                section = "members"
+                continue
+            if section == "members" and line.strip() and not line[0].isspace() and not line.startswith("/"):
+                section = None
+            if section == "members":
+                member = re.match(r"(/[^(]+)\(", line)
+                if member:
+                    files.append(member.group(1))
+            load = re.match(r"LOAD (/\S+\.o(?:bj)?)$", line.rstrip("\n"))
+            if load:
+                files.append(load.group(1))
+    seen = []
+    for path in (os.path.realpath(p) for p in files):
+        if path not in seen:
+            seen.append(path)
+    return seen
+
+
+def package_of(path):
+    out = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+    for line in out.stdout.splitlines():
+        name, _, where = line.partition(": ")
+        if where == path and not name.startswith("diversion"):
+            return name.split(":")[0]
+    sys.exit("notices: %s belongs to no Debian package (dpkg -S): its licence cannot be known" % path)
+
+
+def query(package, field):
+    return subprocess.run(["dpkg-query", "-W", "-f", "${%s}" % field, package],
+                          capture_output=True, text=True, check=True).stdout
+
+
+def main():
+    args = [a for a in sys.argv[1:] if a != "--crlf"]
+    if len(args) != 4:
+        sys.exit(__doc__)
+    map_path, name, out_path, built_using_path = args
+    table = {}
+    with open(TABLE, encoding="utf-8") as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                fields = [field.strip() for field in line.split("|")]
+                table[fields[0]] = fields[1:]
+    packages = {}
+    for path in taken(map_path):
+        packages.setdefault(package_of(path), []).append(path)
+    for package, paths in packages.items():
+        if package not in table:
+            sys.exit("notices: the linker took %s from the Debian package %s, which %s does not know: "
+                     "add its component, licence and note there" % (paths[0], package, TABLE))
+
+    head = ["Others' code in %s" % name, "",
+            "in2cm is under the MIT licence (LICENSE).  %s also holds code of the" % name,
+            "components below, linked in statically from these Debian packages' files.",
+            "Each is given with its licence; its package's copyright file follows in",
+            "full, then the licence texts that the file points to.", ""]
+    body, sources, texts = [], set(), []
+    for k, (package, paths) in enumerate(packages.items(), 1):
+        component, licence, needs, note = table[package]
+        version = query(package, "Version")
+        source = "%s %s" % (query(package, "source:Package"), query(package, "source:Version"))
+        sources.add("%s (= %s)" % tuple(source.split(" ")))
+        head += ["%d. %s" % (k, component),
+                 "   Debian package: %s %s, from the source package %s" % (package, version, source),
+                 "   Licence: %s" % licence]
+        head += ["   Files: " + paths[0]] + ["          " + p for p in paths[1:]]
+        head += ["   " + line for line in wrap(note)] + [""]
+        copyright = "/usr/share/doc/%s/copyright" % package
+        with open(copyright, encoding="utf-8") as f:
+            body += ["=" * 8 + " %s: %s " % (package, copyright) + "=" * 8, "", f.read().rstrip("\n"), ""]
+        texts += [t for t in needs.split() if t not in texts]
+    for text in texts:
+        with open(os.path.join(LICENCES, text), encoding="utf-8") as f:
+            body += ["=" * 8 + " %s/%s " % (LICENCES, text) + "=" * 8, "", f.read().rstrip("\n"), ""]
+    end = "\r\n" if "--crlf" in sys.argv else "\n"
+    with open(out_path, "w", encoding="utf-8", newline="") as f:
+        f.write(end.join(line.replace("\r", "") for line in "\n".join(head + body).split("\n")) + end)
+    with open(built_using_path, "w", encoding="utf-8") as f:
+        f.write(", ".join(sorted(sources)) + "\n")
+
+
+def wrap(text, width=72):
+    lines, line = [], ""
+    for word in text.split():
+        if line and len(line) + 1 + len(word) > width:
+            lines.append(line)
+            line = word
+        else:
+            line = word if not line else line + " " + word
+    return lines + ([line] if line else [])
+
+
+if __name__ == "__main__":
+    main()
