@@ -37,7 +37,14 @@ src=$work/in2cm-$version
 # SHA256SUMS, and nothing else.  The manifests come all four or none.
 [ -f "$dir/SHA256SUMS" ] || { echo "check-release: no SHA256SUMS in $dir"; exit 1; }
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dir/SHA256SUMS" | sort)
-want="$tarball BUILDINFO"
+# The source of the glibc in the portable program, of the version that its
+# notices name.
+notices=$(tar xzOf "$dir/$(basename "$(in2cm_artefact tgz "$version")")" \
+	"in2cm-$version-linux-x86_64/THIRD-PARTY-NOTICES.txt" 2> /dev/null)
+glibc=$(printf '%s\n' "$notices" | sed -n 's/^   Debian package: libc6-dev \([^ ,]*\),.*/\1/p')
+[ -n "$glibc" ] || bad "check-release: the portable package's notices name no libc6-dev version"
+glibc_source=glibc-source_${glibc}_all.deb
+want="$tarball BUILDINFO $glibc_source"
 for kind in $in2cm_kinds; do want="$want $(basename "$(in2cm_artefact "$kind" "$version")")"; done
 for name in $in2cm_manifests; do
 	! grep -qxF "$name" <<< "$listed" || { want="$want $in2cm_manifests"; break; }
@@ -52,6 +59,11 @@ while IFS= read -r name; do
 	case $name in SHA256SUMS | SHA256SUMS.asc) continue ;; esac
 	grep -qxF -- "$name" <<< "$listed" || bad "check-release: $name is not listed in SHA256SUMS"
 done < <(cd "$dir" && ls -A)
+
+if [ -f "$dir/$glibc_source" ]; then
+	[ "$(dpkg-deb -f "$dir/$glibc_source" Package Version 2> /dev/null | tr '\n' ' ')" = "Package: glibc-source Version: $glibc " ] ||
+		bad "check-release: $glibc_source is not Debian's glibc-source $glibc"
+fi
 
 # The sums, and who signed them.
 (cd "$dir" && sha256sum --quiet -c SHA256SUMS) || bad "check-release: SHA256SUMS does not match"
@@ -135,7 +147,7 @@ fi
 
 # What built the release, against what rebuilt it here.
 if [ -f "$dir/BUILDINFO" ]; then
-	sed -n 's/^ \([^ ]*\) (\(.*\))$/\1 \2/p' "$dir/BUILDINFO" | while read -r tool was; do
+	sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (\(.*\))$/\1 \2/p' "$dir/BUILDINFO" | while read -r tool was; do
 		now=$(dpkg-query -W -f '= ${Version}' "$tool" 2> /dev/null || echo "not installed")
 		[ "$now" = "$was" ] || echo "check-release: $tool was $was, here $now"
 	done

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Makes the release of the tagged commit at HEAD, from a fresh clone of its
 # tag, into dist/VERSION/: the .deb, the .rpm, the portable .tar.gz, the
-# .zip, the .msi and the source tarball, BUILDINFO (what built them), and
-# SHA256SUMS.
+# .zip, the .msi and the source tarball, the source of the glibc that the
+# portable program holds (Debian's glibc-source package, as its notices
+# say), BUILDINFO (what built them), and SHA256SUMS.
 #   packaging/release.sh [DIST_DIR]          (default dist/VERSION)
 # With IN2CM_RELEASE_URL, the http or https address where the folder's
 # files will be published, the winget manifests of the MSI and the scoop
@@ -73,11 +74,17 @@ for kind in $in2cm_kinds; do
 	cp "$work/in2cm/$(in2cm_artefact "$kind" "$version")" "$dist"/
 done
 git -C "$work/in2cm" archive --format=tar --prefix="in2cm-$version/" "$tag" | gzip -9n > "$dist/in2cm-$version.tar.gz"
+# The portable program is linked with glibc statically, whose licence, the
+# LGPL, wants its source to come with it: Debian's, of the very version.
+glibc=$(dpkg-query -W -f '${Version}' libc6-dev) || refuse "libc6-dev is not installed"
+glibc_source=glibc-source_${glibc}_all.deb
+(cd "$work" && apt-get download -q "glibc-source=$glibc" > apt.log 2>&1 && mv "$glibc_source" "$dist/") ||
+	{ cat "$work/apt.log"; refuse "cannot download glibc-source $glibc, the source of the glibc in the portable program"; }
 # What built it, as Debian's .buildinfo records it: the Debian package and
 # version of every tool that made an artefact.
 tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g++-mingw-w64-x86-64-posix
 	gcc-mingw-w64-x86-64-posix-runtime git gzip libc6-dev libfaketime mingw-w64-x86-64-dev msitools ninja-build
-	osslsigncode rpm tar wixl"
+	osslsigncode rpm tar wixl strip-nondeterminism python3 base-files"
 {
 	echo "Format: 1.0"
 	echo "Source: in2cm"
@@ -90,6 +97,13 @@ tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g+
 	for tool in $tools; do
 		dpkg-query -W -f '${Package} (= ${Version})\n' "$tool" 2> /dev/null || echo "$tool (not installed)"
 	done | sed 's/^/ /'
+	# What each artefact holds of others' code, as Debian's Built-Using
+	# field says it: the source packages, from what the linker took.  The
+	# .deb and the .rpm link glibc dynamically.
+	echo "Built-Using:"
+	for kind in tgz zip msi; do
+		echo " $(basename "$(in2cm_artefact "$kind" "$version")"): $(cat "$work/in2cm/$(dirname "$(in2cm_artefact "$kind" "$version")")/built-using.txt")"
+	done
 } > "$dist/BUILDINFO"
 manifests=""
 if [ -n "${IN2CM_RELEASE_URL:-}" ]; then
@@ -112,7 +126,7 @@ fi
 # The folder holds each artefact and the source, and SHA256SUMS names every
 # file in it but itself and its signature.
 want=$({ for kind in $in2cm_kinds; do basename "$(in2cm_artefact "$kind" "$version")"; done
-	echo "in2cm-$version.tar.gz"; echo BUILDINFO; for name in $manifests; do echo "$name"; done; } | sort)
+	echo "in2cm-$version.tar.gz"; echo "$glibc_source"; echo BUILDINFO; for name in $manifests; do echo "$name"; done; } | sort)
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dist/SHA256SUMS" | sort)
 present=$(cd "$dist" && ls -A | grep -vxE 'SHA256SUMS(\.asc)?' | sort)
 [ "$present" = "$want" ] || refuse "$dist holds [$(echo $present)], want [$(echo $want)]"
