@@ -118,7 +118,8 @@ check "$work/download" "$work/keyring.gpg" || { cat check.log; fail "check-relea
 # One folder with every fault, as each check-release is a rebuild: a byte
 # flipped in the .deb, the MSI with a signature of other bytes, with
 # SHA256SUMS made anew and its signature gone, then BUILDINFO and the
-# manifests taken away and a file put in that SHA256SUMS does not list.
+# manifests and the glibc source taken away and a file put in that
+# SHA256SUMS does not list.
 deb=$(basename "$(in2cm_artefact deb "$version")")
 msi=$(basename "$(in2cm_artefact msi "$version")")
 osslsigncode remove-signature -in "$dist/$msi" -out unsigned.msi > /dev/null || fail "cannot take the MSI's signature off"
@@ -132,12 +133,12 @@ mv "$(flipped "tampered/$deb" 1000)" "tampered/$deb"
 osslsigncode attach-signature -sigin other.sig -in unsigned.msi -out "tampered/$msi" > /dev/null 2>&1 || true
 [ -f "tampered/$msi" ] || fail "cannot attach another build's signature"
 (cd tampered && rm SHA256SUMS && sha256sum -- * > SHA256SUMS)
-(cd tampered && rm BUILDINFO $in2cm_manifests) && echo extra > tampered/extra.txt
+(cd tampered && rm BUILDINFO glibc-source_*_all.deb $in2cm_manifests) && echo extra > tampered/extra.txt
 check "$work/tampered" "$work/keyring.gpg" && fail "check-release passes a tampered release"
 said=("differs $deb" "differs $msi: its signature is not of its bytes"
 	"check-release: a keyring is given, but SHA256SUMS.asc is missing"
 	"check-release: extra.txt is not listed in SHA256SUMS")
-for name in BUILDINFO $in2cm_manifests; do said+=("check-release: $name is listed in SHA256SUMS but missing"); done
+for name in BUILDINFO "$(cd "$dist" && ls glibc-source_*_all.deb)" $in2cm_manifests; do said+=("check-release: $name is listed in SHA256SUMS but missing"); done
 for line in "${said[@]}"; do
 	grep -qxF -- "$line" check.log || { cat check.log; fail "check-release does not say [$line]"; }
 done
