@@ -1,0 +1,21 @@
+#!/bin/sh
+# The source tree as the REUSE specification wants it: every file's
+# copyright and licence known, in SPDX terms (reuse lint), and the text in
+# LICENSES/ the LICENSE that the packages carry.
+#   reuse.sh SOURCE_DIR WORK_DIR
+# Outside git, in a source tarball's tree, what git would ignore (the build
+# and dist folders) is no source: the rest is copied and linted.
+# Exits 77 (cannot run here) when reuse is missing.
+set -u
+top=$1 work=$2/reuse check=reuse
+. "$(dirname "$0")/helpers.sh"
+need reuse reuse
+cmp -s "$top/LICENSE" "$top/LICENSES/MIT.txt" || fail "LICENSES/MIT.txt is not LICENSE"
+root=$top
+if ! git -C "$top" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+	rm -rf "$work" && mkdir -p "$work" || exit 1
+	tar -C "$top" --exclude=./build --exclude=./dist -cf - . | tar -C "$work" -xf - || fail "cannot copy $top"
+	root=$work
+fi
+out=$(reuse --root "$root" lint 2>&1) || { printf '%s\n' "$out"; fail "reuse lint finds the tree not compliant"; }
+printf '%s\n' "$out" | tail -n 1
