@@ -28,6 +28,18 @@ in2cm_differing() {
 	done
 }
 
+# in2cm_spdx TREE OUT: the SPDX document of the source, made by reuse from
+# TREE, a source tarball unpacked, the same wherever it is made: reuse
+# names the document with a random UUID and the time it ran, so it is
+# named after the version and the commit's time, which the tarball's
+# packaging/epoch holds, and dated then.
+in2cm_spdx() {
+	local epoch version
+	epoch=$(cat "$1/packaging/epoch") version=$(in2cm_version "$1")
+	reuse --root "$1" spdx | sed -e "s|^DocumentNamespace: .*|DocumentNamespace: https://spdx.org/spdxdocs/in2cm-$version-$epoch|" \
+		-e "s|^Created: .*|Created: $(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ)|" > "$2"
+}
+
 # The winget and scoop manifests that release.sh writes beside them.
 in2cm_manifests="in2cm.in2cm.yaml in2cm.in2cm.installer.yaml in2cm.in2cm.locale.en-US.yaml in2cm.json"
 

@@ -18,7 +18,7 @@ set -uo pipefail
 dir=$(realpath "$1") keyring=${2:-}
 failed=0
 bad() { echo "$*"; failed=1; }
-for tool in sha256sum tar unzip osslsigncode openssl cmake python3 msiinfo; do
+for tool in sha256sum tar unzip osslsigncode openssl cmake python3 msiinfo reuse; do
 	command -v "$tool" > /dev/null 2>&1 || { echo "check-release: $tool is not installed"; exit 2; }
 done
 
@@ -44,7 +44,7 @@ notices=$(tar xzOf "$dir/$(basename "$(in2cm_artefact tgz "$version")")" \
 glibc=$(printf '%s\n' "$notices" | sed -n 's/^   Debian package: libc6-dev \([^ ,]*\),.*/\1/p')
 [ -n "$glibc" ] || bad "check-release: the portable package's notices name no libc6-dev version"
 glibc_source=glibc-source_${glibc}_all.deb
-want="$tarball BUILDINFO $glibc_source"
+want="$tarball in2cm-$version.spdx BUILDINFO $glibc_source"
 for kind in $in2cm_kinds; do want="$want $(basename "$(in2cm_artefact "$kind" "$version")")"; done
 for name in $in2cm_manifests; do
 	! grep -qxF "$name" <<< "$listed" || { want="$want $in2cm_manifests"; break; }
@@ -84,6 +84,15 @@ mkdir "$work/zip" && (cd "$work/zip" && unzip -q "$(published zip)") || bad "che
 exe=$(find "$work/zip" -name in2cm.exe | head -n 1)
 [ -z "$exe" ] || signature "$exe" "$work/exe.sig"
 signature "$(published msi)" "$work/msi.sig"
+
+# The SPDX document, made again from the source before it is built.
+in2cm_spdx "$src" "$work/in2cm-$version.spdx" || bad "check-release: cannot write the SPDX document again (reuse)"
+if cmp -s "$work/in2cm-$version.spdx" "$dir/in2cm-$version.spdx"; then
+	echo "same in2cm-$version.spdx"
+else
+	bad "differs in2cm-$version.spdx"
+	diff -u "$dir/in2cm-$version.spdx" "$work/in2cm-$version.spdx" | head -n 20
+fi
 
 echo "check-release: rebuilding in2cm $version in $src"
 (

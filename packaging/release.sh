@@ -3,7 +3,8 @@
 # tag, into dist/VERSION/: the .deb, the .rpm, the portable .tar.gz, the
 # .zip, the .msi and the source tarball, the source of the glibc that the
 # portable program holds (Debian's glibc-source package, as its notices
-# say), BUILDINFO (what built them), and SHA256SUMS.
+# say), the SPDX document of the source (reuse spdx), BUILDINFO (what
+# built them), and SHA256SUMS.
 #   packaging/release.sh [DIST_DIR]          (default dist/VERSION)
 # With IN2CM_RELEASE_URL, the http or https address where the folder's
 # files will be published, the winget manifests of the MSI and the scoop
@@ -74,6 +75,8 @@ for kind in $in2cm_kinds; do
 	cp "$work/in2cm/$(in2cm_artefact "$kind" "$version")" "$dist"/
 done
 git -C "$work/in2cm" archive --format=tar --prefix="in2cm-$version/" "$tag" | gzip -9n > "$dist/in2cm-$version.tar.gz"
+mkdir "$work/spdx" && tar xzf "$dist/in2cm-$version.tar.gz" -C "$work/spdx" &&
+	in2cm_spdx "$work/spdx/in2cm-$version" "$dist/in2cm-$version.spdx" || refuse "cannot write the SPDX document (reuse)"
 # The portable program is linked with glibc statically, whose licence, the
 # LGPL, wants its source to come with it: Debian's, of the very version.
 glibc=$(dpkg-query -W -f '${Version}' libc6-dev) || refuse "libc6-dev is not installed"
@@ -84,7 +87,7 @@ glibc_source=glibc-source_${glibc}_all.deb
 # version of every tool that made an artefact.
 tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g++-mingw-w64-x86-64-posix
 	gcc-mingw-w64-x86-64-posix-runtime git gzip libc6-dev libfaketime mingw-w64-x86-64-dev msitools ninja-build
-	osslsigncode rpm tar wixl strip-nondeterminism python3 base-files"
+	osslsigncode rpm tar wixl strip-nondeterminism python3 base-files reuse"
 {
 	echo "Format: 1.0"
 	echo "Source: in2cm"
@@ -126,7 +129,7 @@ fi
 # The folder holds each artefact and the source, and SHA256SUMS names every
 # file in it but itself and its signature.
 want=$({ for kind in $in2cm_kinds; do basename "$(in2cm_artefact "$kind" "$version")"; done
-	echo "in2cm-$version.tar.gz"; echo "$glibc_source"; echo BUILDINFO; for name in $manifests; do echo "$name"; done; } | sort)
+	echo "in2cm-$version.tar.gz"; echo "in2cm-$version.spdx"; echo "$glibc_source"; echo BUILDINFO; for name in $manifests; do echo "$name"; done; } | sort)
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dist/SHA256SUMS" | sort)
 present=$(cd "$dist" && ls -A | grep -vxE 'SHA256SUMS(\.asc)?' | sort)
 [ "$present" = "$want" ] || refuse "$dist holds [$(echo $present)], want [$(echo $want)]"

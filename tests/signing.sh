@@ -113,8 +113,8 @@ check() {
 }
 cp -r "$dist" download
 check "$work/download" "$work/keyring.gpg" || { cat check.log; fail "check-release fails on the signed release"; }
-[ "$(grep -c '^same ' check.log)" -eq 9 ] ||
-	{ cat check.log; fail "check-release does not find the five packages and four manifests the same"; }
+[ "$(grep -c '^same ' check.log)" -eq 10 ] ||
+	{ cat check.log; fail "check-release does not find the five packages, the SPDX document and four manifests the same"; }
 # One folder with every fault, as each check-release is a rebuild: a byte
 # flipped in the .deb, the MSI with a signature of other bytes, with
 # SHA256SUMS made anew and its signature gone, then BUILDINFO and the
