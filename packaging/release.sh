@@ -43,7 +43,7 @@ dd=$(date -u -d "$date" '+%B %-d, %Y')
 year=$(date -u -d "$date" +%Y)
 page_date=$(sed -n 's/^\.Dd //p' man/in2cm.1)
 [ "$page_date" = "$dd" ] || refuse "man/in2cm.1 has .Dd $page_date, the changelogs $dd"
-for file in LICENSE packaging/copyright; do
+for file in LICENSE packaging/copyright .reuse/dep5; do
 	grep -q "Copyright.* $year " "$file" || refuse "$file names no copyright year $year"
 done
 
