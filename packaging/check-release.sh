@@ -141,7 +141,9 @@ done
 if [ -f "$dir/in2cm.json" ]; then
 	mkdir "$work/manifests"
 	url=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["architecture"]["64bit"]["url"].rsplit("/", 1)[0])' \
-		"$dir/in2cm.json") && python3 "$src/packaging/manifests.py" "$work/manifests" "$url" \
+		"$dir/in2cm.json") &&
+		project=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["homepage"])' "$dir/in2cm.json") &&
+		python3 "$src/packaging/manifests.py" "$work/manifests" "$url" "$project" \
 		"$src/$(in2cm_artefact msi "$version")" "$src/$(in2cm_artefact zip "$version")" "$src/$(in2cm_artefact rpm "$version")" ||
 		bad "check-release: cannot write the manifests again"
 	for name in $in2cm_manifests; do

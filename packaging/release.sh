@@ -7,8 +7,9 @@
 # built them), and SHA256SUMS.
 #   packaging/release.sh [DIST_DIR]          (default dist/VERSION)
 # With IN2CM_RELEASE_URL, the http or https address where the folder's
-# files will be published, the winget manifests of the MSI and the scoop
-# manifest of the zip too.
+# files will be published, which names the version (.../v1.2.0, say), and
+# IN2CM_PROJECT_URL, the project's home page, the winget manifests of the
+# MSI and the scoop manifest of the zip too.
 # With IN2CM_GPG_KEY (a key id or fingerprint in the keyring), SHA256SUMS
 # gets a detached signature, SHA256SUMS.asc; with IN2CM_SIGN_CERT and
 # IN2CM_SIGN_KEY (PEM files), in2cm.exe and the MSI are signed as they are
@@ -27,9 +28,17 @@ export LC_ALL=C
 
 version=$(in2cm_version .)
 [ -n "$version" ] || refuse "no project(in2cm VERSION ...) in CMakeLists.txt"
-case ${IN2CM_RELEASE_URL:-https://} in
-https://* | http://*) ;;
-*) refuse "IN2CM_RELEASE_URL is not an http or https address: $IN2CM_RELEASE_URL" ;;
+for var in IN2CM_RELEASE_URL IN2CM_PROJECT_URL; do
+	case ${!var:-https://} in
+	https://* | http://*) ;;
+	*) refuse "$var is not an http or https address: ${!var}" ;;
+	esac
+done
+[ "${IN2CM_RELEASE_URL:+set}" = "${IN2CM_PROJECT_URL:+set}" ] ||
+	refuse "IN2CM_RELEASE_URL and IN2CM_PROJECT_URL go together: one is set, the other not"
+case ${IN2CM_RELEASE_URL:-$version} in
+*"$version"*) ;;
+*) refuse "IN2CM_RELEASE_URL does not name the version $version: $IN2CM_RELEASE_URL" ;;
 esac
 tag=v$version
 dist=${1:-$top/dist/$version}
@@ -110,12 +119,12 @@ tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g+
 } > "$dist/BUILDINFO"
 manifests=""
 if [ -n "${IN2CM_RELEASE_URL:-}" ]; then
-	python3 packaging/manifests.py "$dist" "$IN2CM_RELEASE_URL" \
+	python3 packaging/manifests.py "$dist" "$IN2CM_RELEASE_URL" "$IN2CM_PROJECT_URL" \
 		"$dist/$(basename "$(in2cm_artefact msi "$version")")" "$dist/$(basename "$(in2cm_artefact zip "$version")")" \
 		"$dist/$(basename "$(in2cm_artefact rpm "$version")")" || refuse "cannot write the manifests"
 	manifests=$in2cm_manifests
 else
-	echo "release: IN2CM_RELEASE_URL is not set: no winget or scoop manifests are written"
+	echo "release: IN2CM_RELEASE_URL and IN2CM_PROJECT_URL are not set: no winget or scoop manifests are written"
 fi
 (cd "$dist" && sha256sum -- * > SHA256SUMS)
 

@@ -98,7 +98,7 @@ git clone -q --no-local --branch "v$version" "$work/tagged" "$work/tagged-again"
 	(cd "$work/tagged-again" && umask 077 && TZ=Asia/Tokyo LC_ALL=fr_FR.UTF-8 packaging/release.sh "$work/dist-b") \
 	> "$work/release-b.log" 2>&1 || { tail -n 20 "$work"/release-*.log; echo "FAIL release: it failed"; }
 # Without an address to download from, no manifests, in one line.
-if [ "$(grep -c '^release: IN2CM_RELEASE_URL is not set: no winget or scoop manifests' "$work/release-a.log")" -ne 1 ] ||
+if [ "$(grep -c '^release: IN2CM_RELEASE_URL and IN2CM_PROJECT_URL are not set: no winget or scoop manifests' "$work/release-a.log")" -ne 1 ] ||
 	ls "$work/dist-a" | grep 'json\|yaml' > /dev/null; then
 	echo "FAIL release: without IN2CM_RELEASE_URL it wrote manifests, or did not say so in one line"
 	failed=$((failed + 1))

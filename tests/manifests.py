@@ -2,7 +2,7 @@
 required fields and the forms its schema allows, and every value against
 the packages themselves, read here apart from the code that wrote them.
 
-    manifests.py DIR VERSION URL
+    manifests.py DIR VERSION URL PROJECT_URL
 
 Exits 0 when every check holds, 1 otherwise.
 """
@@ -16,7 +16,7 @@ import zipfile
 
 import yaml
 
-folder, version, url = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/")
+folder, version, url, project = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/"), sys.argv[4]
 msi = "in2cm-%s-x64.msi" % version
 archive = "in2cm-%s-win64.zip" % version
 failures = []
@@ -43,10 +43,12 @@ guid = r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}"
 winget = {
     "version": ("in2cm.in2cm.yaml", {"PackageIdentifier", "PackageVersion", "DefaultLocale"}, set()),
     "installer": ("in2cm.in2cm.installer.yaml", {"PackageIdentifier", "PackageVersion", "Installers"},
-                  {"InstallerType", "Scope"}),
+                  {"InstallerType", "Scope", "Commands"}),
     "defaultLocale": ("in2cm.in2cm.locale.en-US.yaml",
                       {"PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher", "PackageName",
-                       "License", "ShortDescription"}, set()),
+                       "License", "ShortDescription"},
+                      {"PublisherUrl", "PackageUrl", "LicenseUrl", "Copyright", "Moniker", "Tags", "ReleaseNotes",
+                       "ReleaseNotesUrl"}),
 }
 manifests = {}
 for kind, (name, required, optional) in winget.items():
@@ -95,6 +97,27 @@ want("Publisher", locale.get("Publisher"), properties.get("Manufacturer"))
 want("PackageName", locale.get("PackageName"), properties.get("ProductName"))
 want("License", locale.get("License"), "MIT")
 want("ShortDescription", locale.get("ShortDescription"), "Convert a length in whole inches to centimetres")
+# What a user of winget reads and searches for: the project's pages, the
+# licence's text, the copyright of the program's LICENSE, the changes of
+# this release as the .rpm's changelog gives them, and the command that
+# the installer puts on PATH, the program in the zip.
+want("PublisherUrl", locale.get("PublisherUrl"), project)
+want("PackageUrl", locale.get("PackageUrl"), project)
+want("LicenseUrl", locale.get("LicenseUrl"), "https://spdx.org/licenses/MIT.html")
+with zipfile.ZipFile(os.path.join(folder, archive)) as z:
+    licence_file = [n for n in z.namelist() if n.endswith("/LICENSE")]
+    copyright = [line.strip() for line in z.read(licence_file[0]).decode("utf-8").splitlines()
+                 if line.startswith("Copyright ")] if licence_file else []
+want("Copyright", locale.get("Copyright"), copyright[0] if copyright else "the zip's LICENSE's")
+want("Moniker", locale.get("Moniker"), "in2cm")
+tags = locale.get("Tags") or []
+if not tags or len(tags) > 16 or any(not re.fullmatch(r"[a-z0-9-]{1,40}", t) for t in tags):
+    failures.append("Tags are %r: want 1 to 16, each of lower-case letters, digits and -" % tags)
+changes = subprocess.run(["rpm", "-qp", "--changelog", os.path.join(folder, "in2cm-%s-1.x86_64.rpm" % version)],
+                         check=True, capture_output=True, text=True).stdout.split("\n\n")[0].splitlines()
+want("ReleaseNotes", (locale.get("ReleaseNotes") or "").splitlines(), [line[2:] for line in changes[1:]])
+want("ReleaseNotesUrl", locale.get("ReleaseNotesUrl"), url + "/")
+want("Commands", installer.get("Commands"), ["in2cm"])
 
 try:
     with open(os.path.join(folder, "in2cm.json"), encoding="utf-8") as f:
@@ -104,7 +127,7 @@ except OSError as e:
     scoop = {}
 # scoop needs a version and a download; its buckets' checks want a
 # description, a home page and a licence too.
-for field in ("version", "description", "homepage", "license", "bin"):
+for field in ("version", "description", "homepage", "license", "bin", "checkver", "autoupdate"):
     if field not in scoop:
         failures.append("in2cm.json lacks %s" % field)
 want("scoop's version", scoop.get("version"), version)
@@ -113,6 +136,23 @@ want("scoop's description", scoop.get("description"), locale.get("ShortDescripti
 download = scoop.get("architecture", {}).get("64bit", {})
 want("scoop's url", download.get("url"), "%s/%s" % (url, archive))
 want("scoop's hash", download.get("hash"), digest(archive))
+want("scoop's homepage", scoop.get("homepage"), project)
+# A bucket follows new releases: checkver finds this version in the listing
+# of the folder above, and autoupdate, given it, names this release's files.
+parent, name = url.rsplit("/", 1)
+checkver = scoop.get("checkver", {})
+want("checkver's url", checkver.get("url"), parent + "/")
+found = re.search(checkver.get("regex", "^$"), '<a href="%s/">%s/</a>' % (name, name))
+want("the version that checkver finds in this release's folder", found and found.group(1), version)
+update = scoop.get("autoupdate", {})
+later = update.get("architecture", {}).get("64bit", {})
+want("autoupdate's url, given this version", later.get("url", "").replace("$version", version), download.get("url"))
+want("autoupdate's hash", later.get("hash"), {"url": "$baseurl/SHA256SUMS"})
+with open(os.path.join(folder, "SHA256SUMS"), encoding="utf-8") as f:
+    if "%s  %s\n" % (digest(archive), archive) not in f.read():
+        failures.append("SHA256SUMS, where autoupdate takes the hash from, does not give the zip's")
+want("autoupdate's extract_dir, given this version", update.get("extract_dir", "").replace("$version", version),
+     scoop.get("extract_dir"))
 with zipfile.ZipFile(os.path.join(folder, archive)) as z:
     program = "%s/%s" % (scoop.get("extract_dir"), scoop.get("bin"))
     if program not in z.namelist():

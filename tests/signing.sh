@@ -82,11 +82,11 @@ echo "ok: in2cm.exe signed twice more gives the same bytes"
 # The release, signed with both keys.
 version=$(in2cm_version src)
 git -C src tag "v$version"
-url=https://releases.in2cm.invalid/v$version
-(cd src && IN2CM_RELEASE_URL=$url packaging/release.sh "$work/dist") > release.log 2>&1 ||
+url=https://releases.in2cm.invalid/v$version project=https://in2cm.invalid/
+(cd src && IN2CM_RELEASE_URL=$url IN2CM_PROJECT_URL=$project packaging/release.sh "$work/dist") > release.log 2>&1 ||
 	{ tail -n 20 release.log; fail "the release failed"; }
 dist=$work/dist
-python3 "$top/tests/manifests.py" "$dist" "$version" "$url" || fail "the manifests do not hold"
+python3 "$top/tests/manifests.py" "$dist" "$version" "$url" "$project" || fail "the manifests do not hold"
 mkdir zip && (cd zip && unzip -q "$dist/$(basename "$(in2cm_artefact zip "$version")")")
 exe=$(find zip -name in2cm.exe)
 for file in "$exe" "$dist/$(basename "$(in2cm_artefact msi "$version")")"; do
