@@ -40,11 +40,19 @@ def taken(map_path):
             load = re.match(r"LOAD (/\S+\.o(?:bj)?)$", line.rstrip("\n"))
             if load:
                 files.append(load.group(1))
+    if not any(p.endswith(".a") for p in files) and archives_loaded(map_path):
+        sys.exit("notices: %s loads archives but takes no member, as far as it says in English: "
+                 "link with LC_ALL=C" % map_path)
     seen = []
     for path in (os.path.realpath(p) for p in files):
         if path not in seen:
             seen.append(path)
     return seen
+
+
+def archives_loaded(map_path):
+    with open(map_path, encoding="utf-8", errors="replace") as f:
+        return any(re.match(r"LOAD /\S+\.a$", line.rstrip("\n")) for line in f)
 
 
 def package_of(path):
