@@ -22,8 +22,19 @@ foreach(var IN LISTS needed)
   endif()
 endforeach()
 if(DEFINED SIGNATURE)
-  execute_process(COMMAND "${OPENSSL}" pkcs7 -inform DER -in "${SIGNATURE}" -print_certs -out "${FILE}.certs"
+  # Debian 12's osslsigncode, 2.5, extracts a program's signature with the
+  # 8 bytes of its WIN_CERTIFICATE header first (a length, revision 2.0,
+  # the PKCS#7 type), and attaches it only so; later versions write and
+  # take the DER alone.  openssl reads the DER.
+  file(READ "${SIGNATURE}" head LIMIT 9 HEX)
+  set(der "${SIGNATURE}")
+  if(head MATCHES "^........0002020030$")
+    set(der "${FILE}.der")
+    execute_process(COMMAND tail -c +9 "${SIGNATURE}" OUTPUT_FILE "${der}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  execute_process(COMMAND "${OPENSSL}" pkcs7 -inform DER -in "${der}" -print_certs -out "${FILE}.certs"
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE "${FILE}.der")
   set(command attach-signature -sigin "${SIGNATURE}" -CAfile "${FILE}.certs")
 else()
   set(command sign -certs "${CERT}" -key "${KEY}" -h sha256 -n in2cm -time "${EPOCH}")
