@@ -112,9 +112,23 @@ check() {
 		bash "$top/packaging/check-release.sh" "$@") > check.log 2>&1
 }
 cp -r "$dist" download
-check "$work/download" "$work/keyring.gpg" || { cat check.log; fail "check-release fails on the signed release"; }
-[ "$(grep -c '^same ' check.log)" -eq 10 ] ||
-	{ cat check.log; fail "check-release does not find the five packages, the SPDX document and four manifests the same"; }
+# With the osslsigncode installed, and with each other version that apt
+# offers (Debian 12's own, where a newer one is installed), unpacked beside.
+installed=$(dpkg-query -W -f '${Version}' osslsigncode 2> /dev/null || echo none)
+[ -n "$(apt-cache madison osslsigncode 2> /dev/null)" ] || skip "apt knows no osslsigncode to fetch: run apt-get update"
+for other in $(apt-cache madison osslsigncode 2> /dev/null | awk -v v="$installed" '$3 != v { print $3 }'); do
+	mkdir -p "osslsigncode-$other" && (cd "osslsigncode-$other" && apt-get download -q "osslsigncode=$other" > apt.log 2>&1 &&
+		dpkg-deb -x osslsigncode_*.deb root) || fail "cannot fetch osslsigncode $other (apt-get download)"
+done
+for signer in "$installed" $(ls -d osslsigncode-* 2> /dev/null | sed 's/^osslsigncode-//'); do
+	bin=$work/osslsigncode-$signer/root/usr/bin
+	[ "$signer" != "$installed" ] || bin=$(dirname "$(command -v osslsigncode)")
+	PATH=$bin:$PATH check "$work/download" "$work/keyring.gpg" ||
+		{ cat check.log; fail "check-release fails on the signed release with osslsigncode $signer"; }
+	[ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with osslsigncode $signer, check-release does" \
+		"not find the five packages, the SPDX document and four manifests the same"; }
+	echo "ok: with osslsigncode $signer, check-release finds the signed release the same"
+done
 # One folder with every fault, as each check-release is a rebuild: a byte
 # flipped in the .deb, the MSI with a signature of other bytes, with
 # SHA256SUMS made anew and its signature gone, then BUILDINFO and the
