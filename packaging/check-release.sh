@@ -3,23 +3,41 @@
 # tarball, with nothing but the folder: no git, no network, no key.
 #   packaging/check-release.sh DIR [KEYRING]
 # Wants the folder to hold what a release holds, each file listed in
-# SHA256SUMS and matching it; with KEYRING (a file of public keys),
-# SHA256SUMS.asc must be there and a good signature by one of them (gpgv).  Then unpacks the source tarball in
+# SHA256SUMS and matching it; with KEYRING (OpenPGP public keys, binary or
+# armored, as the project's KEYS file), SHA256SUMS.asc must be there and a
+# good signature by one of them (gpgv).  Then unpacks the source tarball in
 # a folder of its own, takes the Authenticode signatures out of the
 # published in2cm.exe (in the .zip) and .msi, rebuilds every package with
 # the exe's signature attached instead of made, attaches the MSI's, and
 # compares each artefact: one line each, "same" or "differs" (diffoscope,
 # where installed, says how).  A signature must also be one of the bytes it
-# is attached to.  BUILDINFO's tools are compared with the ones here, each
-# difference in a line.  The winget and scoop manifests, where there are
-# any, are written again from the rebuilt packages and compared too.
-# Exits 0 only when every check holds.
+# is attached to.  The winget and scoop manifests, where there are any,
+# are written again from the rebuilt packages and compared too.  Before
+# the verdict, each tool that BUILDINFO names at another version than here
+# is named.  The verdict names each check that failed: the folder's files,
+# the signature, the rebuild.
+# Exits 0 only when every check holds, 1 when one fails, 2 when it cannot
+# check (usage, a tool missing).
 set -uo pipefail
-dir=$(realpath "$1") keyring=${2:-}
-failed=0
-bad() { echo "$*"; failed=1; }
-for tool in sha256sum tar unzip osslsigncode openssl cmake python3 msiinfo reuse; do
-	command -v "$tool" > /dev/null 2>&1 || { echo "check-release: $tool is not installed"; exit 2; }
+usage="usage: check-release.sh DIR [KEYRING]"
+case ${1:-} in
+-h | --help) echo "$usage"; exit 0 ;;
+"" | -*) echo "$usage" >&2; exit 2 ;;
+esac
+[ $# -le 2 ] || { echo "$usage" >&2; exit 2; }
+[ -d "$1" ] || { echo "check-release: no folder $1" >&2; exit 2; }
+[ -z "${2:-}" ] || [ -f "$2" ] || { echo "check-release: no keyring $2" >&2; exit 2; }
+dir=$(realpath "$1") keyring=${2:+$(realpath "$2")}
+failed="" stage="the folder's files"
+# bad MESSAGE: says it, and that the check at hand failed.
+bad() {
+	echo "$*"
+	case " $failed," in *" $stage,"*) ;; *) failed="${failed:+$failed,} $stage" ;; esac
+}
+for tool in sha256sum:coreutils tar:tar unzip:unzip osslsigncode:osslsigncode openssl:openssl cmake:cmake \
+	python3:python3 msiinfo:msitools reuse:reuse ${keyring:+gpgv:gpgv}; do
+	command -v "${tool%%:*}" > /dev/null 2>&1 ||
+		{ echo "check-release: ${tool%%:*} is not installed (Debian package ${tool#*:})"; exit 2; }
 done
 
 tarball=$(cd "$dir" && ls in2cm-*.tar.gz 2> /dev/null | grep -v -- '-linux-' | head -n 1)
@@ -65,13 +83,40 @@ if [ -f "$dir/$glibc_source" ]; then
 		bad "check-release: $glibc_source is not Debian's glibc-source $glibc"
 fi
 
-# The sums, and who signed them.
+# The sums, and who signed them.  gpgv reads binary keyrings only: an
+# armored one is turned into that first.
 (cd "$dir" && sha256sum --quiet -c SHA256SUMS) || bad "check-release: SHA256SUMS does not match"
+stage="the signature"
+if [ -n "$keyring" ] && grep -q '^-----BEGIN PGP PUBLIC KEY BLOCK-----' "$keyring"; then
+	python3 -c '
+import base64, sys
+blocks, inside, body = [], False, []
+for line in open(sys.argv[1], encoding="ascii", errors="replace"):
+    line = line.strip()
+    if line == "-----BEGIN PGP PUBLIC KEY BLOCK-----":
+        inside, body, headers = True, [], True
+    elif line == "-----END PGP PUBLIC KEY BLOCK-----":
+        blocks.append(base64.b64decode("".join(body)))
+        inside = False
+    elif inside and headers:
+        headers = line != ""
+    elif inside and not line.startswith("="):
+        body.append(line)
+sys.stdout.buffer.write(b"".join(blocks))' "$keyring" > "$work/keyring.gpg" ||
+		{ echo "check-release: cannot read the armored keyring $keyring"; exit 2; }
+	keyring_file=$work/keyring.gpg
+else
+	keyring_file=$keyring
+fi
 if [ -n "$keyring" ] && [ ! -f "$dir/SHA256SUMS.asc" ]; then
 	bad "check-release: a keyring is given, but SHA256SUMS.asc is missing"
 elif [ -n "$keyring" ]; then
-	gpgv --keyring "$(realpath "$keyring")" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" 2> /dev/null ||
+	if gpgv --keyring "$keyring_file" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" > "$work/gpgv.log" 2>&1; then
+		echo "check-release: SHA256SUMS.asc is a good signature by a key of $keyring"
+	else
+		sed 's/^/gpgv: /' "$work/gpgv.log"
 		bad "check-release: SHA256SUMS.asc is not a good signature by a key of $keyring"
+	fi
 elif [ -f "$dir/SHA256SUMS.asc" ]; then
 	echo "check-release: no keyring given: SHA256SUMS.asc is not checked"
 fi
@@ -94,6 +139,7 @@ else
 	diff -u "$dir/in2cm-$version.spdx" "$work/in2cm-$version.spdx" | head -n 20
 fi
 
+stage="the rebuild"
 echo "check-release: rebuilding in2cm $version in $src"
 (
 	cd "$src" && unset SOURCE_DATE_EPOCH IN2CM_SIGN_CERT IN2CM_SIGN_KEY IN2CM_SIGNATURE &&
@@ -156,13 +202,25 @@ if [ -f "$dir/in2cm.json" ]; then
 	done
 fi
 
-# What built the release, against what rebuilt it here.
+# What built the release, against what rebuilt it here: another version of
+# a tool may make other bytes.
 if [ -f "$dir/BUILDINFO" ]; then
-	sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (\(.*\))$/\1 \2/p' "$dir/BUILDINFO" | while read -r tool was; do
-		now=$(dpkg-query -W -f '= ${Version}' "$tool" 2> /dev/null || echo "not installed")
-		[ "$now" = "$was" ] || echo "check-release: $tool was $was, here $now"
-	done
+	others=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (\(.*\))$/\1 \2/p' "$dir/BUILDINFO" |
+		while read -r tool was; do
+			now=$(dpkg-query -W -f '= ${Version}' "$tool" 2> /dev/null || echo "not installed")
+			[ "$now" = "$was" ] || echo "check-release: $tool was $was, here $now"
+		done)
+	if [ -n "$others" ]; then
+		printf '%s\n' "$others"
+		echo "check-release: these tools are not BUILDINFO's, which may be why an artefact differs"
+	fi
 fi
-[ "$failed" -eq 0 ] && echo "check-release: in2cm $version is what its source builds" ||
-	echo "check-release: in2cm $version is NOT what its source builds"
-exit "$failed"
+if [ -z "$failed" ]; then
+	echo "check-release: in2cm $version is what its source builds"
+	exit 0
+fi
+case $failed in
+*"the rebuild"*) echo "check-release: in2cm $version is NOT what its source builds; failed:$failed" ;;
+*) echo "check-release: in2cm $version is what its source builds, but these checks failed:$failed" ;;
+esac
+exit 1

@@ -107,6 +107,8 @@ echo "ok: SHA256SUMS.asc verifies, made by the key named, and fails with a byte 
 # folder, time zone and umask, without the signing keys, with the public
 # key only.
 gpg --export "$fingerprint" > keyring.gpg
+gpg --export --armor "$fingerprint" > keyring.asc
+gpg --export --armor "$(gpg --list-keys --with-colons | awk -F: '/^fpr/ { print $10; exit }')" > other-key.asc
 check() {
 	(cd / && umask 077 && env -u IN2CM_SIGN_CERT -u IN2CM_SIGN_KEY -u IN2CM_GPG_KEY -u GNUPGHOME TZ=Pacific/Auckland \
 		bash "$top/packaging/check-release.sh" "$@") > check.log 2>&1
@@ -120,15 +122,23 @@ for other in $(apt-cache madison osslsigncode 2> /dev/null | awk -v v="$installe
 	mkdir -p "osslsigncode-$other" && (cd "osslsigncode-$other" && apt-get download -q "osslsigncode=$other" > apt.log 2>&1 &&
 		dpkg-deb -x osslsigncode_*.deb root) || fail "cannot fetch osslsigncode $other (apt-get download)"
 done
+# The key as it is published, armored, with the installed one.
 for signer in "$installed" $(ls -d osslsigncode-* 2> /dev/null | sed 's/^osslsigncode-//'); do
-	bin=$work/osslsigncode-$signer/root/usr/bin
-	[ "$signer" != "$installed" ] || bin=$(dirname "$(command -v osslsigncode)")
-	PATH=$bin:$PATH check "$work/download" "$work/keyring.gpg" ||
+	bin=$work/osslsigncode-$signer/root/usr/bin keyring=$work/keyring.gpg
+	[ "$signer" != "$installed" ] || bin=$(dirname "$(command -v osslsigncode)") keyring=$work/keyring.asc
+	PATH=$bin:$PATH check "$work/download" "$keyring" ||
 		{ cat check.log; fail "check-release fails on the signed release with osslsigncode $signer"; }
 	[ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with osslsigncode $signer, check-release does" \
 		"not find the five packages, the SPDX document and four manifests the same"; }
 	echo "ok: with osslsigncode $signer, check-release finds the signed release the same"
 done
+# Another key: the bytes are the same, the signature is what fails.
+check "$work/download" "$work/other-key.asc" && fail "check-release passes a release signed by another key"
+grep -q '^gpgv: .*\(No public key\|BAD signature\)' check.log &&
+	tail -n 1 check.log | grep -qx "check-release: in2cm $version is what its source builds, but these checks failed: the signature" ||
+	{ cat check.log; fail "check-release does not say that the signature, and only it, fails, with gpgv's reason"; }
+[ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with another key, the artefacts are not all the same"; }
+echo "ok: with another key, check-release says that the signature fails, and why, and the bytes are the same"
 # One folder with every fault, as each check-release is a rebuild: a byte
 # flipped in the .deb, the MSI with a signature of other bytes, with
 # SHA256SUMS made anew and its signature gone, then BUILDINFO and the
@@ -153,6 +163,7 @@ said=("differs $deb" "differs $msi: its signature is not of its bytes"
 	"check-release: a keyring is given, but SHA256SUMS.asc is missing"
 	"check-release: extra.txt is not listed in SHA256SUMS")
 for name in BUILDINFO "$(cd "$dist" && ls glibc-source_*_all.deb)" $in2cm_manifests; do said+=("check-release: $name is listed in SHA256SUMS but missing"); done
+said+=("check-release: in2cm $version is NOT what its source builds; failed: the folder's files, the signature, the rebuild")
 for line in "${said[@]}"; do
 	grep -qxF -- "$line" check.log || { cat check.log; fail "check-release does not say [$line]"; }
 done
