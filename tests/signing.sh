@@ -7,9 +7,11 @@
 # keys, checks its winget and scoop manifests, verifies every signature,
 # its SHA-256 digest and the key that made it, and wants each check to
 # fail once a byte is flipped.  Then packaging/check-release.sh, with the
-# public key only, must find the release what its source builds, and tell
-# a flipped byte, another build's signature, a missing signature, files
-# missing and a file that SHA256SUMS does not list.
+# public key only, armored, must find the release what its source builds,
+# with the installed osslsigncode and with each other that apt offers;
+# with another key, that the signature alone fails; and in a tampered
+# release, a flipped byte, another build's signature, a missing
+# signature, files missing and a file that SHA256SUMS does not list.
 #   tests/signing.sh [WORK_DIR]        (default build/signing)
 # Exits 0 on pass, 1 on failure, 77 when a tool is missing.
 set -euo pipefail
@@ -17,6 +19,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$top/build/signing}
 check=signing
 . "$top/tests/helpers.sh"
+passed=0
+ok() { echo "ok: $*"; passed=$((passed + 1)); }
 . "$top/packaging/artefacts.sh"
 need openssl openssl; need osslsigncode osslsigncode; need gpg gpg; need wine wine; need unzip unzip
 need msiinfo msitools; python3 -c 'import yaml' 2> /dev/null || skip "python3 has no yaml (Debian package python3-yaml)"
@@ -65,7 +69,7 @@ git clone -q --no-local "$top" src
 	ctest --test-dir build/windows -L '^case$' -j "$(nproc)" --output-on-failure > "$work/cases.log") ||
 	{ tail -n 30 "$work"/*.log; fail "the signed build or its case table failed"; }
 verify src/build/windows/in2cm.exe || { cat verify.log; fail "in2cm.exe as built is not signed by the test key"; }
-echo "ok: in2cm.exe signed as built, $(grep -c Passed cases.log) cases pass under wine"
+ok "in2cm.exe signed as built, $(grep -c ' case\..* Passed' cases.log) cases pass under wine"
 # Signed again from the unsigned file, it is the same file: the signing
 # time is the build's, not the clock's.
 osslsigncode remove-signature -in src/build/windows/in2cm.exe -out unsigned.exe > /dev/null ||
@@ -77,7 +81,7 @@ for again in again1.exe again2.exe; do
 		-DEPOCH="$epoch" -DFILE="$again" -P "$top/packaging/sign.cmake" || fail "sign.cmake failed"
 	cmp -s "$again" src/build/windows/in2cm.exe || fail "in2cm.exe signed again differs from the signed build"
 done
-echo "ok: in2cm.exe signed twice more gives the same bytes"
+ok "in2cm.exe signed twice more gives the same bytes"
 
 # The release, signed with both keys.
 version=$(in2cm_version src)
@@ -93,7 +97,7 @@ for file in "$exe" "$dist/$(basename "$(in2cm_artefact msi "$version")")"; do
 	verify "$file" || { cat verify.log; fail "$file does not verify"; }
 	# A byte halfway through: code in the program, the cabinet in the MSI.
 	verify "$(flipped "$file" $(($(stat -c %s "$file") / 2)))" && fail "$file verifies with a byte flipped"
-	echo "ok: $(basename "$file") verifies, and fails with a byte flipped"
+	ok "$(basename "$file") verifies, and fails with a byte flipped"
 done
 gpg --batch --status-fd 1 --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" > status.log 2> gpg.log ||
 	{ cat gpg.log; fail "SHA256SUMS.asc does not verify"; }
@@ -101,7 +105,7 @@ grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" status.log ||
 	fail "SHA256SUMS.asc is not made by $fingerprint: $(grep VALIDSIG status.log)"
 gpg --batch --verify "$dist/SHA256SUMS.asc" "$(flipped "$dist/SHA256SUMS" 10)" 2> /dev/null &&
 	fail "SHA256SUMS verifies with a byte flipped"
-echo "ok: SHA256SUMS.asc verifies, made by the key named, and fails with a byte flipped"
+ok "SHA256SUMS.asc verifies, made by the key named, and fails with a byte flipped"
 
 # Anyone can check the signed release with the folder alone: from another
 # folder, time zone and umask, without the signing keys, with the public
@@ -130,7 +134,7 @@ for signer in "$installed" $(ls -d osslsigncode-* 2> /dev/null | sed 's/^osslsig
 		{ cat check.log; fail "check-release fails on the signed release with osslsigncode $signer"; }
 	[ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with osslsigncode $signer, check-release does" \
 		"not find the five packages, the SPDX document and four manifests the same"; }
-	echo "ok: with osslsigncode $signer, check-release finds the signed release the same"
+	ok "with osslsigncode $signer, check-release finds the signed release the same"
 done
 # Another key: the bytes are the same, the signature is what fails.
 check "$work/download" "$work/other-key.asc" && fail "check-release passes a release signed by another key"
@@ -138,7 +142,7 @@ grep -q '^gpgv: .*\(No public key\|BAD signature\)' check.log &&
 	tail -n 1 check.log | grep -qx "check-release: in2cm $version is what its source builds, but these checks failed: the signature" ||
 	{ cat check.log; fail "check-release does not say that the signature, and only it, fails, with gpgv's reason"; }
 [ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with another key, the artefacts are not all the same"; }
-echo "ok: with another key, check-release says that the signature fails, and why, and the bytes are the same"
+ok "with another key, check-release says that the signature fails, and why, and the bytes are the same"
 # One folder with every fault, as each check-release is a rebuild: a byte
 # flipped in the .deb, the MSI with a signature of other bytes, with
 # SHA256SUMS made anew and its signature gone, then BUILDINFO and the
@@ -167,6 +171,6 @@ said+=("check-release: in2cm $version is NOT what its source builds; failed: the
 for line in "${said[@]}"; do
 	grep -qxF -- "$line" check.log || { cat check.log; fail "check-release does not say [$line]"; }
 done
-echo "ok: check-release finds the signed release the same, and in a tampered one a flipped byte, another" \
+ok "check-release finds the signed release the same, and in a tampered one a flipped byte, another" \
 	"build's signature, a missing signature, missing files and one that is not listed"
-echo "signing: 7 passed, 0 failed"
+echo "signing: $passed passed, 0 failed"
