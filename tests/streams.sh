@@ -14,6 +14,10 @@ cd "$work" || exit 1
 
 fail() { printf 'FAIL %s: %s\n' "$case_name" "$*"; exit 1; }
 python=${IN2CM_PYTHON:-python3}
+# need_python: the cases that run a helper in Python cannot run without it.
+need_python() {
+	command -v "$python" > /dev/null 2>&1 || { echo "SKIP: $python is not installed (Debian package python3)"; exit 77; }
+}
 
 # expect STATUS STDOUT STDERR: compares the files out and err and $status;
 # STDOUT - leaves out alone.  Standard error is a text stream: on Windows
@@ -68,6 +72,7 @@ stdout_records)
 	# Output that keeps each write a record: the prompt and the result
 	# line go out in one write, but for a diagnostic, before which the
 	# prompt is flushed.
+	need_python
 	while IFS='|' read -r input records; do
 		"$python" "$tests/records.py" "$input" "$@" > got || fail "records.py failed"
 		printf "$records" > want
@@ -81,6 +86,7 @@ stdout_gone)
 	# The reader of the pipe has gone before the program writes.  On Linux
 	# SIGPIPE ends it, as it ends every tool; ignored, it is a write error.
 	# Windows has no SIGPIPE: its C library calls the error EINVAL.
+	need_python
 	gone() { status=$(echo 10 | "$python" "$tests/unread.py" "$@" 2> err) || fail "unread.py failed"; }
 	case ${IN2CM_EMULATOR:-} in
 	*wine*)
@@ -110,7 +116,7 @@ $result" ""
 	-2147483649|number too small: $range|-2147483648 inches =-5454608384.00 centimetre
 	TABLE
 	# A terminal that hangs up after the digits: a read error after them.
-	command -v "$python" > /dev/null 2>&1 || { echo "SKIP: $python is not installed (Debian package python3)"; exit 77; }
+	need_python
 	status=$("$python" "$tests/hangup.py" 12 out "$@") || fail "hangup.py failed"
 	: > err
 	expect 1 "Input inches: in2cm: cannot read standard input: Input/output error
@@ -155,6 +161,7 @@ rest_unread_killed)
 	# SIGPIPE ends the program before exit could set the file's offset:
 	# the next reader still starts at the byte that stopped the number, in
 	# the first buffer or past it.
+	need_python
 	for blanks in 2 65536; do
 		head -c "$blanks" /dev/zero | tr '\0' ' ' > in
 		printf '10 tail' >> in
