@@ -12,6 +12,16 @@ foreach(log IN LISTS rpmbuild_logs)
   endif()
 endforeach()
 
+# The .deb's Installed-Size, which CPack counts with the size that the file
+# system gives each directory, as dpkg-gencontrol counts it.
+find_program(python3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(package MATCHES "\\.deb$")
+    execute_process(COMMAND "${python3}" "${CMAKE_CURRENT_LIST_DIR}/installed_size.py" "${package}"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()
+
 # A .deb is an ar archive, and CPack gives each member the mode that the
 # builder's umask gave the file it wrote: 0600 under umask 077.  Each
 # becomes 0644, as dpkg-deb writes them.  This is done by hand, as
