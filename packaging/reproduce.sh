@@ -2,8 +2,10 @@
 # Builds every package from a fresh clone of the last commit with
 # SOURCE_DATE_EPOCH unset, in another time zone, with umask 077, another
 # locale and, in a UTS namespace of its own, another host name, as the user
-# nobody, and compares them byte for byte with those of a release of the
-# same commit, built in a folder of another name, later.  Another
+# nobody, on a tmpfs of its own in a folder that every user can enter, and
+# compares them byte for byte with those of a release of the same commit,
+# built in the work folder, on its file system, later.  A clone owned by
+# nobody, which git refuses to read, must not build.  Another
 # build sets SOURCE_DATE_EPOCH to a time unlike the commit's, and every
 # time stamp in its packages must be that time.
 # packaging/release.sh runs twice on a tag it makes in a throwaway clone,
@@ -52,11 +54,12 @@ build() {
 			setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$dir.home" "${run[@]}")
 	fi
 	echo "reproduce: building every package in $dir (umask $2, TZ=$3, LC_ALL=$4${epoch:+, SOURCE_DATE_EPOCH=$epoch}${host:+, host $host, user nobody})"
-	(cd "$dir" && umask "$2" && "${run[@]}") > "$dir.log" 2>&1 ||
-		{ cat "$dir.log"; echo "reproduce: building failed"; exit 1; }
+	local log=$work/$(basename "$dir").log
+	(cd "$dir" && umask "$2" && "${run[@]}") > "$log" 2>&1 ||
+		{ cat "$log"; echo "reproduce: building failed"; exit 1; }
 	local want seen
 	want="build sees: umask $(printf '%04o' "0$2"), zone $(TZ=$3 date +%Z), host ${host:-$(hostname)}, user ${host:+nobody}$([ -n "$host" ] || id -un), locale $4"
-	seen=$(grep -m 1 '^build sees: ' "$dir.log")
+	seen=$(grep -m 1 '^build sees: ' "$log")
 	[ "$seen" = "$want" ] || { echo "FAIL reproduce: [$seen], want [$want]"; exit 1; }
 }
 
@@ -72,9 +75,44 @@ fi
 # SIGPIPE, which pipefail takes for a failure; so it did once in CI.)
 locale -a | grep -x 'fr_FR\.utf8' > /dev/null ||
 	{ echo "FAIL reproduce: the locale fr_FR.UTF-8 is not installed (Debian package locales-all)"; exit 1; }
-second=$work/second-clone
-build "$second" 077 Asia/Tokyo fr_FR.UTF-8 "" "$host"
+# The second build on a tmpfs of its own, mounted in /tmp, which every user
+# can enter: nobody could not build in a work folder under /root, and the
+# release's file system (ext4, say) is not the tmpfs.  Its packages are
+# copied out for the comparisons below.
+second=$work/second-clone build_dir=$second
+filesystems=""
+if [ -n "$host" ] && mnt=$(mktemp -d /tmp/in2cm-reproduce.XXXXXX) && mount -t tmpfs -o mode=0755 tmpfs "$mnt"; then
+	trap 'umount "$mnt" && rmdir "$mnt"' EXIT
+	build_dir=$mnt/second-clone
+	filesystems="$(stat -f -c %T "$mnt"), the release's $(stat -f -c %T "$work")"
+	[ "$(stat -f -c %T "$mnt")" != "$(stat -f -c %T "$work")" ] ||
+		skipped="the work folder is on a tmpfs too: the file system is not varied"
+else
+	skipped="no tmpfs can be mounted here (root): the file system is not varied"
+fi
+build "$build_dir" 077 Asia/Tokyo fr_FR.UTF-8 "" "$host"
+if [ "$build_dir" != "$second" ]; then
+	(cd "$build_dir" && cp --parents "${outputs[@]}" "$(mkdir -p "$second" && echo "$second")")
+	echo "reproduce: the second build ran on ${filesystems}"
+fi
 passed=0 failed=0
+
+# A checkout owned by another user, which git refuses to read: the build
+# must stop and say so, not take a time of its own for the packages.
+owned=$work/owned-clone
+if [ -n "$host" ] && git clone -q --no-local "$top" "$owned" && chown -R nobody:nogroup "$owned"; then
+	if (cd "$owned" && env -u SOURCE_DATE_EPOCH cmake --preset package -DBUILD_TESTING=OFF) > "$work/owned.log" 2>&1; then
+		echo "FAIL owner: a checkout owned by nobody, which git refuses, built"
+		failed=$((failed + 1))
+	elif grep -q 'dubious ownership' "$work/owned.log" && grep -q 'in2cm: the time of the last commit' "$work/owned.log"; then
+		echo "refused a checkout owned by nobody, as git refuses it: $(grep -m 1 'dubious ownership' "$work/owned.log")"
+		passed=$((passed + 1))
+	else
+		cat "$work/owned.log"
+		echo "FAIL owner: a checkout owned by nobody failed to build, but not for want of the commit's time"
+		failed=$((failed + 1))
+	fi
+fi
 
 # Every time stamp from SOURCE_DATE_EPOCH: an even number of seconds, as a
 # zip's times go in steps of two.
