@@ -10,8 +10,9 @@
 # files will be published, which names the version (.../v1.2.0, say), and
 # IN2CM_PROJECT_URL, the project's home page, the winget manifests of the
 # MSI and the scoop manifest of the zip too.
-# With IN2CM_GPG_KEY (a key id or fingerprint in the keyring), SHA256SUMS
-# gets a detached signature, SHA256SUMS.asc; with IN2CM_SIGN_CERT and
+# With IN2CM_GPG_KEY (a key id or fingerprint in the keyring, whose public
+# key the tree's KEYS holds), SHA256SUMS gets a detached signature,
+# SHA256SUMS.asc; with IN2CM_SIGN_CERT and
 # IN2CM_SIGN_KEY (PEM files), in2cm.exe and the MSI are signed as they are
 # built; one of the two without the other is refused.  Refuses, naming the mismatch, unless the tree is clean, HEAD
 # carries the tag vVERSION, both changelogs' newest entries name VERSION
@@ -55,6 +56,14 @@ page_date=$(sed -n 's/^\.Dd //p' man/in2cm.1)
 for file in LICENSE packaging/copyright .reuse/dep5; do
 	grep -q "Copyright.* $year " "$file" || refuse "$file names no copyright year $year"
 done
+
+# A signature that users can check with KEYS alone.
+if [ -n "${IN2CM_GPG_KEY:-}" ]; then
+	signer=$(gpg --batch --with-colons --list-keys "$IN2CM_GPG_KEY" 2> /dev/null | awk -F: '/^fpr/ && !n++ { print $10 }')
+	[ -n "$signer" ] || refuse "IN2CM_GPG_KEY names no key in the keyring: $IN2CM_GPG_KEY"
+	gpg --batch --with-colons --import-options show-only --import KEYS 2> /dev/null | grep "^fpr:*:$signer:" > /dev/null ||
+		refuse "the key $signer is not in KEYS: add it there (its header says how) and commit"
+fi
 
 # The build runs in a clone: the keys' paths must hold from there.
 [ "${IN2CM_SIGN_CERT:+set}" = "${IN2CM_SIGN_KEY:+set}" ] ||
