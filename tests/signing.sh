@@ -6,8 +6,9 @@
 # when it is signed again, releases a tagged throwaway clone with both
 # keys, checks its winget and scoop manifests, verifies every signature,
 # its SHA-256 digest and the key that made it, and wants each check to
-# fail once a byte is flipped.  Then packaging/check-release.sh, with the
-# public key only, armored, must find the release what its source builds,
+# fail once a byte is flipped.  The README's commands for checking a
+# release, run as written with the throwaway key added to KEYS, must pass;
+# packaging/check-release.sh must find the release what its source builds,
 # with the installed osslsigncode and with each other that apt offers;
 # with another key, that the signature alone fails; and in a tampered
 # release, a flipped byte, another build's signature, a missing
@@ -85,6 +86,10 @@ ok "in2cm.exe signed twice more gives the same bytes"
 
 # The release, signed with both keys.
 version=$(in2cm_version src)
+# The release signs only with a key of KEYS, as a maintainer adds it.
+(gpg --list-keys --with-fingerprint "$fingerprint" && gpg --armor --export "$fingerprint") >> src/KEYS &&
+	git -C src -c user.name=signing -c user.email=signing@in2cm.invalid commit -q -m "KEYS: the test key" KEYS ||
+	fail "cannot add the test key to KEYS"
 git -C src tag "v$version"
 url=https://releases.in2cm.invalid/v$version project=https://in2cm.invalid/
 (cd src && IN2CM_RELEASE_URL=$url IN2CM_PROJECT_URL=$project packaging/release.sh "$work/dist") > release.log 2>&1 ||
@@ -111,13 +116,28 @@ ok "SHA256SUMS.asc verifies, made by the key named, and fails with a byte flippe
 # folder, time zone and umask, without the signing keys, with the public
 # key only.
 gpg --export "$fingerprint" > keyring.gpg
-gpg --export --armor "$fingerprint" > keyring.asc
 gpg --export --armor "$(gpg --list-keys --with-colons | awk -F: '/^fpr/ { print $10; exit }')" > other-key.asc
+user_env=(env -u IN2CM_SIGN_CERT -u IN2CM_SIGN_KEY -u IN2CM_GPG_KEY -u GNUPGHOME TZ=Pacific/Auckland)
 check() {
-	(cd / && umask 077 && env -u IN2CM_SIGN_CERT -u IN2CM_SIGN_KEY -u IN2CM_GPG_KEY -u GNUPGHOME TZ=Pacific/Auckland \
-		bash "$top/packaging/check-release.sh" "$@") > check.log 2>&1
+	(cd / && umask 077 && "${user_env[@]}" bash "$top/packaging/check-release.sh" "$@") > check.log 2>&1
 }
 cp -r "$dist" download
+# The README's commands for checking a release, as a user types them in
+# the folder above the release's, FOLDER, with the repository's KEYS: the
+# signature, the sums of a folder that holds only the .deb, and
+# check-release.sh, with the osslsigncode installed.
+readme() {
+	local command
+	command=$(grep -x "$1" "$top/README.md") && [ "$(printf '%s\n' "$command" | wc -l)" -eq 1 ] ||
+		fail "the README has no one command [$1]"
+	printf '%s\n' "$command" | sed "s|FOLDER|$2|g; s|VERSION|$version|g"
+}
+mkdir user only-deb && cp src/KEYS user/ && cp "$dist/SHA256SUMS" "$dist/$(basename "$(in2cm_artefact deb "$version")")" only-deb/
+(cd user && "${user_env[@]}" bash -c "$(readme 'gpg --dearmor .* gpgv .*' ../download)") > readme.log 2>&1 ||
+	{ cat readme.log; fail "the README's command does not verify the signature"; }
+(cd user && "${user_env[@]}" bash -c "$(readme 'cd FOLDER && sha256sum .*' ../only-deb)") > readme.log 2>&1 ||
+	{ cat readme.log; fail "the README's command does not check the sums of a folder with the .deb alone"; }
+ok "the README's commands check the signature with KEYS, and the sums of a folder with the .deb alone"
 # With the osslsigncode installed, and with each other version that apt
 # offers (Debian 12's own, where a newer one is installed), unpacked beside.
 installed=$(dpkg-query -W -f '${Version}' osslsigncode 2> /dev/null || echo none)
@@ -126,11 +146,14 @@ for other in $(apt-cache madison osslsigncode 2> /dev/null | awk -v v="$installe
 	mkdir -p "osslsigncode-$other" && (cd "osslsigncode-$other" && apt-get download -q "osslsigncode=$other" > apt.log 2>&1 &&
 		dpkg-deb -x osslsigncode_*.deb root) || fail "cannot fetch osslsigncode $other (apt-get download)"
 done
-# The key as it is published, armored, with the installed one.
+# With the installed one, as the README has it, with KEYS.
 for signer in "$installed" $(ls -d osslsigncode-* 2> /dev/null | sed 's/^osslsigncode-//'); do
-	bin=$work/osslsigncode-$signer/root/usr/bin keyring=$work/keyring.gpg
-	[ "$signer" != "$installed" ] || bin=$(dirname "$(command -v osslsigncode)") keyring=$work/keyring.asc
-	PATH=$bin:$PATH check "$work/download" "$keyring" ||
+	if [ "$signer" = "$installed" ]; then
+		(cd user && umask 077 && "${user_env[@]}" bash -c "$(readme 'tar xzf .*check-release.sh FOLDER KEYS' ../download)") \
+			> check.log 2>&1
+	else
+		PATH=$work/osslsigncode-$signer/root/usr/bin:$PATH check "$work/download" "$work/keyring.gpg"
+	fi ||
 		{ cat check.log; fail "check-release fails on the signed release with osslsigncode $signer"; }
 	[ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with osslsigncode $signer, check-release does" \
 		"not find the five packages, the SPDX document and four manifests the same"; }
