@@ -25,6 +25,7 @@ ok() { echo "ok: $*"; passed=$((passed + 1)); }
 . "$top/packaging/artefacts.sh"
 need openssl openssl; need osslsigncode osslsigncode; need gpg gpg; need wine wine; need unzip unzip
 need msiinfo msitools; python3 -c 'import yaml' 2> /dev/null || skip "python3 has no yaml (Debian package python3-yaml)"
+umount "$work/tmpfs" 2> /dev/null || true  # left by a run that was killed
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -159,13 +160,21 @@ for signer in "$installed" $(ls -d osslsigncode-* 2> /dev/null | sed 's/^osslsig
 		"not find the five packages, the SPDX document and four manifests the same"; }
 	ok "with osslsigncode $signer, check-release finds the signed release the same"
 done
-# Another key: the bytes are the same, the signature is what fails.
-check "$work/download" "$work/other-key.asc" && fail "check-release passes a release signed by another key"
+# Another key: the bytes are the same, the signature is what fails.  This
+# time with TMPDIR, where check-release builds, on a tmpfs (Debian 13's,
+# Fedora's and Arch's /tmp), and check-release.sh taken from a checkout
+# owned by another user.
+git clone -q --no-local "$top" owned && chown -R nobody:nogroup owned || fail "cannot make a checkout owned by nobody"
+mkdir tmpfs && mount -t tmpfs tmpfs tmpfs || fail "cannot mount a tmpfs (root)"
+trap 'umount "$work/tmpfs"; gpgconf --kill gpg-agent 2> /dev/null; rm -rf "$GNUPGHOME"' EXIT
+(cd / && umask 077 && "${user_env[@]}" TMPDIR="$work/tmpfs" bash "$work/owned/packaging/check-release.sh" \
+	"$work/download" "$work/other-key.asc") > check.log 2>&1 && fail "check-release passes a release signed by another key"
 grep -q '^gpgv: .*\(No public key\|BAD signature\)' check.log &&
 	tail -n 1 check.log | grep -qx "check-release: in2cm $version is what its source builds, but these checks failed: the signature" ||
 	{ cat check.log; fail "check-release does not say that the signature, and only it, fails, with gpgv's reason"; }
 [ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with another key, the artefacts are not all the same"; }
-ok "with another key, check-release says that the signature fails, and why, and the bytes are the same"
+ok "with another key, check-release says that the signature fails, and why, and the bytes are the same," \
+	"with TMPDIR on $(stat -f -c %T tmpfs), from a checkout owned by $(stat -c %U owned/packaging/check-release.sh)"
 # One folder with every fault, as each check-release is a rebuild: a byte
 # flipped in the .deb, the MSI with a signature of other bytes, with
 # SHA256SUMS made anew and its signature gone, then BUILDINFO and the
