@@ -1,0 +1,97 @@
+#!/bin/bash
+# Tries the project on a stranger's machine: a stock Debian 12, as
+# mmdebstrap --variant=minbase makes it, with /tmp on a tmpfs, not on the
+# image that CI runs on.  In one new root, a user who may use sudo runs the
+# README's two commands as written, in a checkout of their own; in
+# another, root runs .ci/run from a clone in /root/in2cm, which other users
+# cannot enter.  Says how long each took.  Too long for CI, which checks
+# what this found by cheaper means; run it before a change that touches
+# what a fresh machine needs.
+#   stock-debian/run.sh [WORK_DIR]        (default /var/tmp/in2cm-stock)
+# Needs root and Debian's mmdebstrap; every root is made from the Debian
+# archive, so it needs to reach it.  Exits 0 when both pass.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-/var/tmp/in2cm-stock}
+[ "$(id -u)" -eq 0 ] || { echo "stock-debian: run as root"; exit 2; }
+command -v mmdebstrap > /dev/null || { echo "stock-debian: mmdebstrap is not installed (Debian package mmdebstrap)"; exit 2; }
+
+mounted=()
+cleanup() {
+	local k
+	for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount -l "${mounted[k]}" 2> /dev/null || true; done
+}
+trap cleanup EXIT
+# root NAME: a new minbase root with Debian 12's archive, its updates and
+# its security updates, as the installer sets a machine up, with the
+# kernel's file systems and /tmp on a tmpfs.
+root() {
+	local dir=$work/$1 fs
+	rm -rf "$dir"
+	mmdebstrap --quiet --variant=minbase bookworm "$dir" \
+		"deb http://deb.debian.org/debian bookworm main" \
+		"deb http://deb.debian.org/debian bookworm-updates main" \
+		"deb http://deb.debian.org/debian-security bookworm-security main"
+	for fs in proc sys dev dev/pts; do
+		mount --bind "/$fs" "$dir/$fs" && mounted+=("$dir/$fs")
+	done
+	mount -t tmpfs -o mode=1777 tmpfs "$dir/tmp" && mounted+=("$dir/tmp")
+	# The machine's own name service, as an installed system has its own.
+	cp /etc/resolv.conf "$dir/etc/resolv.conf"
+}
+# within ROOT USER COMMAND: COMMAND in ROOT's shell, as USER, with a login's
+# environment and no standard input.
+within() {
+	chroot "$1" /usr/sbin/runuser -l "$2" -c "$3" < /dev/null
+}
+# readme PRESET: the README's command that ends in building PRESET.
+readme() { grep -x "sudo apt-get update && .* --preset $1\( && .*\)\?" "$top/README.md"; }
+
+mkdir -p "$work"
+start=$SECONDS
+root user
+# A user who may use sudo, as the installer makes the first one; sudo is
+# all that the root has beyond minbase.
+within "$work/user" root "apt-get update -qq && apt-get install -y -qq sudo > /dev/null &&
+	useradd --create-home --shell /bin/bash alice && echo 'alice ALL=(ALL) NOPASSWD: ALL' > /etc/sudoers.d/alice && chmod 440 /etc/sudoers.d/alice"
+git clone -q --no-local "$top" "$work/user/home/alice/in2cm"
+chroot "$work/user" chown -R alice:alice /home/alice/in2cm
+made=$((SECONDS - start))
+echo "stock-debian: a minbase root with a sudo user made in $made s"
+
+status=0
+t=$SECONDS
+if within "$work/user" alice "cd in2cm && echo 10 | { $(readme release); }" > "$work/readme-build.log" 2>&1 &&
+	[ "$(tail -c 41 "$work/readme-build.log")" = "Input inches: 10 inches =25.40 centimetre" ]; then
+	echo "stock-debian: the README's build command, as alice: passed in $((SECONDS - t)) s"
+else
+	tail -n 30 "$work/readme-build.log"
+	echo "stock-debian: the README's build command, as alice: FAILED"
+	status=1
+fi
+t=$SECONDS
+if within "$work/user" alice "cd in2cm && $(readme test)" > "$work/readme-test.log" 2>&1; then
+	echo "stock-debian: the README's test command, as alice: passed in $((SECONDS - t)) s:" \
+		"$(grep -E '^[0-9]+% tests passed' "$work/readme-test.log" | tail -n 1)"
+else
+	tail -n 40 "$work/readme-test.log"
+	echo "stock-debian: the README's test command, as alice: FAILED"
+	status=1
+fi
+
+t=$SECONDS
+root ci
+git clone -q --no-local "$top" "$work/ci/root/in2cm"
+chmod 700 "$work/ci/root"
+echo "stock-debian: another minbase root made in $((SECONDS - t)) s"
+t=$SECONDS
+if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.log" 2>&1; then
+	echo "stock-debian: .ci/run as root from /root/in2cm: passed in $((SECONDS - t)) s on $(nproc) cores"
+	grep '^ci: all took' "$work/ci.log"
+else
+	tail -n 60 "$work/ci.log"
+	echo "stock-debian: .ci/run as root from /root/in2cm: FAILED after $((SECONDS - t)) s"
+	status=1
+fi
+echo "stock-debian: all took $((SECONDS - start)) s; the logs are in $work"
+exit "$status"
