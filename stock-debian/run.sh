@@ -19,7 +19,7 @@ command -v mmdebstrap > /dev/null || { echo "stock-debian: mmdebstrap is not ins
 mounted=()
 cleanup() {
 	local k
-	for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount -l "${mounted[k]}" 2> /dev/null || true; done
+	for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount -R -l "${mounted[k]}" 2> /dev/null || true; done
 }
 trap cleanup EXIT
 # root NAME: a new minbase root with Debian 12's archive, its updates and
@@ -32,8 +32,9 @@ root() {
 		"deb http://deb.debian.org/debian bookworm main" \
 		"deb http://deb.debian.org/debian bookworm-updates main" \
 		"deb http://deb.debian.org/debian-security bookworm-security main"
-	for fs in proc sys dev dev/pts; do
-		mount --bind "/$fs" "$dir/$fs" && mounted+=("$dir/$fs")
+	mount -t proc proc "$dir/proc" && mounted+=("$dir/proc")
+	for fs in sys dev; do
+		mount --rbind "/$fs" "$dir/$fs" && mounted+=("$dir/$fs")
 	done
 	mount -t tmpfs -o mode=1777 tmpfs "$dir/tmp" && mounted+=("$dir/tmp")
 	# The machine's own name service, as an installed system has its own.
