@@ -11,6 +11,7 @@ if(NOT IN2CM_WIXL OR NOT IN2CM_MSIBUILD OR NOT IN2CM_LIBFAKETIME)
     "(Debian packages wixl, msitools and faketime): no installer is made")
   return()
 endif()
+in2cm_uses("${IN2CM_WIXL}" "${IN2CM_MSIBUILD}" "${IN2CM_LIBFAKETIME}")
 set(IN2CM_MSI_ARGS
   "-DEXE=$<TARGET_FILE:in2cm>"
   "-DREADME=${CMAKE_CURRENT_BINARY_DIR}/crlf/README.md"

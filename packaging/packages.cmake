@@ -15,6 +15,19 @@ endforeach()
 # The .deb's Installed-Size, which CPack counts with the size that the file
 # system gives each directory, as dpkg-gencontrol counts it.
 find_program(python3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+# What CPack ran to make the packages, for CI's list of each job's
+# packages (see in2cm_uses in CMakeLists.txt).
+if(DEFINED ENV{IN2CM_NEEDS})
+  foreach(pair "rpm:rpmbuild" "deb:dpkg-shlibdeps")
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 kind)
+    list(GET pair 1 tool)
+    find_program(uses_${tool} ${tool})
+    if(uses_${tool} AND CPACK_PACKAGE_FILES MATCHES "\\.${kind}(;|$)")
+      file(APPEND "$ENV{IN2CM_NEEDS}" "${uses_${tool}}\n")
+    endif()
+  endforeach()
+endif()
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.deb$")
     execute_process(COMMAND "${python3}" "${CMAKE_CURRENT_LIST_DIR}/installed_size.py" "${package}"
@@ -61,6 +74,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     find_program(strip_nondeterminism strip-nondeterminism)
     if(NOT strip_nondeterminism)
       message(FATAL_ERROR "strip-nondeterminism is not installed (Debian package strip-nondeterminism)")
+    endif()
+    if(DEFINED ENV{IN2CM_NEEDS})
+      file(APPEND "$ENV{IN2CM_NEEDS}" "${strip_nondeterminism}\n")
     endif()
     execute_process(COMMAND "${strip_nondeterminism}" --timestamp "$ENV{SOURCE_DATE_EPOCH}" "${package}"
       OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)

@@ -75,6 +75,10 @@ fi
 # SIGPIPE, which pipefail takes for a failure; so it did once in CI.)
 locale -a | grep -x 'fr_FR\.utf8' > /dev/null ||
 	{ echo "FAIL reproduce: the locale fr_FR.UTF-8 is not installed (Debian package locales-all)"; exit 1; }
+# What it uses of the system, for CI's list of each job's packages (see
+# tests/helpers.sh).
+uses() { [ -z "${IN2CM_NEEDS:-}" ] || for f; do echo "$f"; done >> "$IN2CM_NEEDS"; }
+uses /usr/lib/locale/fr_FR.utf8/LC_CTYPE "$(command -v unshare)" "$(command -v setpriv)"
 # The second build on a tmpfs of its own, mounted in /tmp, which every user
 # can enter: nobody could not build in a work folder under /root, and the
 # release's file system (ext4, say) is not the tmpfs.  Its packages are
@@ -226,6 +230,7 @@ refused "a commit without its tag" "does not carry the tag"
 # without the tests: faketime's preloaded library opens files of its own
 # and upsets tmux, so they fail under it for reasons not theirs.
 if command -v reprotest > /dev/null 2>&1 && command -v faketime > /dev/null 2>&1; then
+	uses "$(command -v reprotest)" "$(command -v faketime)" "$(command -v diffoscope)"
 	git clone -q --no-local "$top" "$work/reprotest"
 	control=$work/reprotest-control/source-root
 	for kind in $in2cm_kinds; do

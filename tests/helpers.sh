@@ -3,8 +3,16 @@
 # with exit status 77.
 fail() { printf 'FAIL %s: %s\n' "$check" "$*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
+# uses FILE...: files of the system that the check uses, added to the list
+# that IN2CM_NEEDS names, against which CI holds each job's line of
+# .ci/packages: a package that the line lacks but the machine has would
+# pass unseen.
+uses() { [ -z "${IN2CM_NEEDS:-}" ] || for f; do echo "$f"; done >> "$IN2CM_NEEDS"; }
 # need COMMAND PACKAGE: the Debian package brings the command.
-need() { command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"; }
+need() {
+	command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"
+	uses "$(command -v "$1")"
+}
 # crlf FILE: text as Notepad opens it, every line ending in CR LF.
 crlf() {
 	lines=$(tr -cd '\n' < "$1" | wc -c) ends=$(grep -c "$(printf '\r')\$" "$1")

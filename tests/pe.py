@@ -7,6 +7,7 @@ The copyright that the version resource shows is LICENSE's.
 
 Exits 0 on pass, 1 on failure, 77 when Debian's python3-pefile is missing.
 """
+import os
 import sys
 import xml.etree.ElementTree as ET
 
@@ -15,6 +16,9 @@ try:
 except ImportError:
     print("SKIP: pefile is not installed (Debian package python3-pefile)")
     sys.exit(77)
+if os.environ.get("IN2CM_NEEDS"):
+    with open(os.environ["IN2CM_NEEDS"], "a", encoding="utf-8") as needs:
+        needs.write(pefile.__file__ + "\n")
 
 program, version, epoch, manifest_source, licence = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
 failures = []

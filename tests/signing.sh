@@ -24,7 +24,9 @@ passed=0
 ok() { echo "ok: $*"; passed=$((passed + 1)); }
 . "$top/packaging/artefacts.sh"
 need openssl openssl; need osslsigncode osslsigncode; need gpg gpg; need wine wine; need unzip unzip
-need msiinfo msitools; python3 -c 'import yaml' 2> /dev/null || skip "python3 has no yaml (Debian package python3-yaml)"
+need msiinfo msitools; need gpg-agent gpg-agent
+yaml=$(python3 -c 'import yaml; print(yaml.__file__)' 2> /dev/null) || skip "python3 has no yaml (Debian package python3-yaml)"
+uses "$yaml"
 umount "$work/tmpfs" 2> /dev/null || true  # left by a run that was killed
 rm -rf "$work"
 mkdir -p "$work"

@@ -17,7 +17,10 @@ python=${IN2CM_PYTHON:-python3}
 # need_python: the cases that run a helper in Python cannot run without it.
 need_python() {
 	command -v "$python" > /dev/null 2>&1 || { echo "SKIP: $python is not installed (Debian package python3)"; exit 77; }
+	uses "$(command -v "$python")"
 }
+# uses FILE: as helpers.sh has it.
+uses() { [ -z "${IN2CM_NEEDS:-}" ] || echo "$1" >> "$IN2CM_NEEDS"; }
 
 # expect STATUS STDOUT STDERR: compares the files out and err and $status;
 # STDOUT - leaves out alone.  Standard error is a text stream: on Windows
@@ -175,6 +178,7 @@ memory_flat)
 	# leading zeros or of blanks costs what the input 10 costs, to within
 	# 1 MiB.
 	[ -x /usr/bin/time ] || { echo "SKIP: /usr/bin/time is not installed (Debian package time)"; exit 77; }
+	uses /usr/bin/time
 	echo 10 > small
 	/usr/bin/time -f %M -o small.kb "$@" < small > /dev/null 2>&1
 	small_kb=$(tail -n 1 small.kb)
