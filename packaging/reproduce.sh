@@ -46,7 +46,7 @@ probe='echo "build sees: umask $(umask), zone $(date +%Z), host $(hostname), use
 # nobody, with a home of its own.
 build() {
 	local dir=$1 epoch=${5:-} host=${6:-}
-	local run=(env -u SOURCE_DATE_EPOCH ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$probe && $commands")
+	local run=(env -u SOURCE_DATE_EPOCH ${host:+-u IN2CM_NEEDS} ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$probe && $commands")
 	(umask "$2" && git clone -q --no-local "$top" "$dir")
 	if [ -n "$host" ]; then
 		mkdir "$dir.home" && chown -R nobody:nogroup "$dir" "$dir.home"
