@@ -26,7 +26,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$top/build/reproduce}
 rm -rf "$work"
-mkdir -p "$work"
+# Closed to other users, as a checkout under /root is: the build as nobody
+# must not need to enter it.
+mkdir -p "$work" && chmod 700 "$work"
 . "$top/packaging/artefacts.sh"
 version=$(in2cm_version "$top")
 

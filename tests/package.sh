@@ -57,9 +57,9 @@ notices() {
 	text=$(tr -d '\r' < "$1")
 	for file in $taken; do
 		printf '%s\n' "$text" | grep -qE "^(   Files: |          )$file\$" || fail "$(basename "$1") names no component for $file"
-		package=$(dpkg -S "$file" | sed -n "s|^\([^:]*\)\(:[a-z0-9]*\)\?: $file\$|\1|p")
-		printf '%s\n' "$text" | grep -q "^======== $package: /usr/share/doc/$package/copyright " ||
-			fail "$(basename "$1") holds no copyright file of $package, whose $file the program holds"
+		owner=$(dpkg -S "$file" | sed -n "s|^\([^:]*\)\(:[a-z0-9]*\)\?: $file\$|\1|p")
+		printf '%s\n' "$text" | grep -q "^======== $owner: /usr/share/doc/$owner/copyright " ||
+			fail "$(basename "$1") holds no copyright file of $owner, whose $file the program holds"
 	done
 	echo "notices: every one of the $(echo $taken | wc -w) files the linker took is named, with its package's copyright"
 }
@@ -138,7 +138,19 @@ tgz)
 	readelf -l "$program" | grep -q 'INTERP' && fail "the portable program asks for a dynamic loader"
 	readelf -d "$program" | grep -q 'NEEDED' && fail "the portable program needs shared libraries"
 	got=$(echo 10 | env -i "$program") || fail "the portable program failed with an empty environment"
-	[ "$got" = 'Input inches: 10 inches =25.40 centimetre' ] || fail "with an empty environment it wrote [$got]" ;;
+	[ "$got" = 'Input inches: 10 inches =25.40 centimetre' ] || fail "with an empty environment it wrote [$got]"
+	# The README's install, as written, in a home of its own: then the
+	# program runs from PATH and man finds its page.
+	need man man-db
+	install=$(sed -n 's/^ *\(tar xzf in2cm-\*-linux-x86_64\.tar\.gz && .*\)$/\1/p' "$(dirname "$0")/../README.md")
+	[ -n "$install" ] || fail "the README has no command to install the portable package"
+	mkdir -p "$work/user/home" && cp "$package" "$work/user/" &&
+		(cd "$work/user" && HOME=$work/user/home sh -c "$install") || fail "the README's install failed: $install"
+	path=$work/user/home/.local/bin:/usr/bin:/bin
+	got=$(echo 10 | HOME=$work/user/home PATH=$path in2cm) || fail "in2cm from ~/.local/bin failed"
+	page=$(HOME=$work/user/home PATH=$path man -w in2cm 2> /dev/null)
+	[ "$page" = "$work/user/home/.local/share/man/man1/in2cm.1" ] || fail "after the README's install man finds [$page]"
+	echo "ok: the README's install: in2cm from ~/.local/bin, man in2cm finds its page" ;;
 zip)
 	(cd "$work/root" && "$cmake" -E tar xf "$package") || fail "cannot unpack $package"
 	program=$(find "$work/root" -name in2cm.exe)

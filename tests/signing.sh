@@ -125,6 +125,10 @@ check() {
 	(cd / && umask 077 && "${user_env[@]}" bash "$top/packaging/check-release.sh" "$@") > check.log 2>&1
 }
 cp -r "$dist" download
+# Without a folder, a usage line and status 2.
+status=0 && bash "$top/packaging/check-release.sh" > usage.log 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -qx 'usage: check-release.sh DIR \[KEYRING\]' usage.log ||
+	{ cat usage.log; fail "check-release without a folder exits $status, without its usage line"; }
 # The README's commands for checking a release, as a user types them in
 # the folder above the release's, FOLDER, with the repository's KEYS: the
 # signature, the sums of a folder that holds only the .deb, and
