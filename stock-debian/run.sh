@@ -4,7 +4,7 @@
 # image that CI runs on.  In one new root, a user who may use sudo runs the
 # README's two commands as written, in a checkout of their own; in
 # another, root runs .ci/run from a clone in /root/in2cm, which other users
-# cannot enter.  Says how long each took.  Too long for CI, which checks
+# cannot enter, then installs the .deb that it built as the README says.  Says how long each took.  Too long for CI, which checks
 # what this found by cheaper means; run it before a change that touches
 # what a fresh machine needs.
 #   stock-debian/run.sh [WORK_DIR]        (default /var/tmp/in2cm-stock)
@@ -89,6 +89,16 @@ t=$SECONDS
 if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.log" 2>&1; then
 	echo "stock-debian: .ci/run as root from /root/in2cm: passed in $((SECONDS - t)) s on $(nproc) cores"
 	grep '^ci: all took' "$work/ci.log"
+	# Then the .deb that it built, installed as the README says.
+	apt=$(sed -n 's/^- Debian, Ubuntu: `\(apt install [^`]*\)`$/\1/p' "$top/README.md")
+	if within "$work/ci" root "cd /root/in2cm/build/package && $apt && echo 10 | in2cm" > "$work/apt.log" 2>&1 &&
+		[ "$(tail -c 41 "$work/apt.log")" = "Input inches: 10 inches =25.40 centimetre" ]; then
+		echo "stock-debian: the README's [$apt], then in2cm from PATH: passed"
+	else
+		tail -n 20 "$work/apt.log"
+		echo "stock-debian: the README's [$apt]: FAILED"
+		status=1
+	fi
 else
 	tail -n 60 "$work/ci.log"
 	echo "stock-debian: .ci/run as root from /root/in2cm: FAILED after $((SECONDS - t)) s"
