@@ -33,7 +33,8 @@ mutant could be trusted, and the tool stops with status 2.  A mutant is
 killed when a check fails on it or it does not build; a check that runs
 out of time on it is a kill too, as the unmutated program passed it in a
 tenth of the time allowed (which is at least a second), and is counted
-apart.  A check that could not run (a fixture's set-up failed, a test
+apart; as a crowded machine can starve a check, each such mutant is
+decided once more after the others, and that verdict holds.  A check that could not run (a fixture's set-up failed, a test
 could not start) is an error, not a kill.  A Windows tree's wine server,
 and all it started, is ended after every check, so that no check meets
 what an earlier one left.
@@ -713,13 +714,20 @@ def decide_in(trees, source, todo, started, what, baseline=True):
     def decide(tree, m):
         verdict = tree.decide(m.id, m.apply(source))
         done = len(results) + 1
-        if done % 50 == 0 or done == len(todo):
+        if m.key not in results and (done % 50 == 0 or done == len(todo)):
             print("mutate: %s: %d of %d decided, %.0f s" % (what, done, len(todo), time.monotonic() - started),
                   flush=True)
         results[m.key] = (m,) + verdict
         return verdict
 
     in_parallel(trees, built, decide)
+    # A check that ran out of time may have been starved by what else the
+    # machine ran then: each such mutant is decided once more, after the
+    # others.  One that hangs runs out of time again.
+    again = [m for m in built if results[m.key][1] == "timed out"]
+    if again:
+        print("mutate: %s: %d timed out; deciding them again" % (what, len(again)), flush=True)
+        in_parallel(trees, again, decide)
     return results
 
 
