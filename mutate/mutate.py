@@ -58,9 +58,9 @@ all killed.
 The self-test shows that a verdict can go either way.  In each platform's
 trees, after its mutants, with the time limits of their baselines: a no-op
 put into each platform's branch (a negation whose value is thrown away)
-and called from main must leave each of its mutants alive, and a mutant
-that one stream test alone kills must survive once that test is taken out
-of the tree.
+and called from main must leave each of its mutants alive; and, in the
+Linux trees only, a mutant that one stream test alone kills must survive
+once that test is taken out of the tree.
 
 It prints "N mutants, K killed (T timed out), E equivalent, S survived, X
 errors", each survivor in full, and what the self-test found.  Exits 0
