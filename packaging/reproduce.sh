@@ -77,9 +77,8 @@ fi
 # SIGPIPE, which pipefail takes for a failure; so it did once in CI.)
 locale -a | grep -x 'fr_FR\.utf8' > /dev/null ||
 	{ echo "FAIL reproduce: the locale fr_FR.UTF-8 is not installed (Debian package locales-all)"; exit 1; }
-# What it uses of the system, for CI's list of each job's packages (see
-# tests/helpers.sh).
-uses() { [ -z "${IN2CM_NEEDS:-}" ] || for f; do echo "$f"; done >> "$IN2CM_NEEDS"; }
+# What it uses of the system, for CI's list of each job's packages.
+. "$top/tests/helpers.sh"
 uses /usr/lib/locale/fr_FR.utf8/LC_CTYPE "$(command -v unshare)" "$(command -v setpriv)"
 # The second build on a tmpfs of its own, mounted in /tmp, which every user
 # can enter: nobody could not build in a work folder under /root, and the

@@ -12,15 +12,11 @@ set -- ${IN2CM_EMULATOR:-} "$program"
 rm -rf "$work" && mkdir -p "$work" || exit 1
 cd "$work" || exit 1
 
-fail() { printf 'FAIL %s: %s\n' "$case_name" "$*"; exit 1; }
+check=$case_name
+. "$tests/helpers.sh"
 python=${IN2CM_PYTHON:-python3}
 # need_python: the cases that run a helper in Python cannot run without it.
-need_python() {
-	command -v "$python" > /dev/null 2>&1 || { echo "SKIP: $python is not installed (Debian package python3)"; exit 77; }
-	uses "$(command -v "$python")"
-}
-# uses FILE: as helpers.sh has it.
-uses() { [ -z "${IN2CM_NEEDS:-}" ] || echo "$1" >> "$IN2CM_NEEDS"; }
+need_python() { need "$python" python3; }
 
 # expect STATUS STDOUT STDERR: compares the files out and err and $status;
 # STDOUT - leaves out alone.  Standard error is a text stream: on Windows
@@ -63,7 +59,7 @@ stdin_write_only)
 	expect 1 "$result_0" "in2cm: cannot read standard input: Bad file descriptor
 " ;;
 stdout_full)
-	[ -w /dev/full ] || { echo "SKIP: /dev/full is missing"; exit 77; }
+	[ -w /dev/full ] || skip "/dev/full is missing"
 	echo 10 | "$@" > /dev/full 2> err; status=$?
 	expect 1 - "in2cm: write error: No space left on device
 " ;;
@@ -177,7 +173,7 @@ memory_flat)
 	# Peak memory must not grow with the input: 64 MiB of digits, of
 	# leading zeros or of blanks costs what the input 10 costs, to within
 	# 1 MiB.
-	[ -x /usr/bin/time ] || { echo "SKIP: /usr/bin/time is not installed (Debian package time)"; exit 77; }
+	[ -x /usr/bin/time ] || skip "/usr/bin/time is not installed (Debian package time)"
 	uses /usr/bin/time
 	echo 10 > small
 	/usr/bin/time -f %M -o small.kb "$@" < small > /dev/null 2>&1

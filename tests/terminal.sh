@@ -8,8 +8,9 @@ set -u
 case_name=$1 prog=$2
 emulator=${IN2CM_EMULATOR:-}
 
-command -v tmux > /dev/null 2>&1 || { echo "SKIP: tmux is not installed (Debian package tmux)"; exit 77; }
-[ -z "${IN2CM_NEEDS:-}" ] || command -v tmux >> "$IN2CM_NEEDS"
+check=$case_name
+. "$(dirname "$0")/helpers.sh"
+need tmux tmux
 
 # keys: what is typed, as tmux send-keys words, then Enter.  feed: a
 # command whose output is piped into the program instead.
