@@ -1,7 +1,7 @@
 #!/bin/sh
-# The source tree as the REUSE specification wants it: every file's
-# copyright and licence known, in SPDX terms (reuse lint), and the text in
-# LICENSES/ the LICENSE that the packages carry.
+# The source tree as reuse lint wants it: every file's copyright and
+# licence known, in SPDX terms, and the text in LICENSES/ the LICENSE that
+# the packages carry.
 #   reuse.sh SOURCE_DIR WORK_DIR
 # Outside git, in a source tarball's tree, what git would ignore (the build
 # and dist folders) is no source: the rest is copied and linted.
