@@ -1,0 +1,26 @@
+#!/bin/bash
+# Installs what the Debian packages of these jobs' lines of .ci/packages,
+# and of "all", lack here, without the recommended packages, which would
+# bring hundreds more:
+#   .ci/install.sh [-n] JOB...
+# With -n it only lists them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+list=""
+[ "${1:-}" != -n ] || { list=1; shift; }
+wanted=$(sed -En "s/^(all|$(echo "$@" | tr ' ' '|')): //p" .ci/packages | tr ' ' '\n' | sort -u)
+# (dpkg-query fails on a name it has never heard of, and lists the rest.)
+lacking=$(comm -23 <(echo "$wanted") <(dpkg-query -W -f '${Package} ${db:Status-Status}\n' $wanted 2> /dev/null |
+	awk '$2 == "installed" { print $1 }' | sort -u))
+[ -z "$list" ] || { echo $lacking; exit 0; }
+[ -n "$lacking" ] || { echo "ci: nothing to install for $*"; exit 0; }
+echo "ci: installing" $lacking
+# In CI, without man-db's trigger, which indexes every manual page again
+# after each install: the flag that it reads is put back after, and
+# man-db's daily job indexes the new pages.
+flag=/var/lib/man-db/auto-update status=0
+[ "${CI:-}" = true ] && [ -e "$flag" ] || flag=""
+[ -z "$flag" ] || rm "$flag"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $lacking || status=$?
+[ -z "$flag" ] || touch "$flag"
+exit "$status"

@@ -1,0 +1,79 @@
+#!/bin/bash
+# Runs one job of CI, as CTest starts it (see CMakeLists.txt here), at the
+# top of the tree:
+#   .ci/job.sh NAME COMMAND...
+# NAME's line of .ci/packages is the one named by what comes before its
+# first dot (release for release.install).
+# Its output goes to CTest and to build/ci/logs/NAME.log.  Then every file
+# of the system that its builds and checks said they used (uses in
+# tests/helpers.sh, in2cm_uses in CMakeLists.txt) must be of a package
+# that the job's line of .ci/packages, with "all" and what they depend on,
+# brings, or that every Debian system has (priority required): CI's
+# machine has every line's packages at once, so a package that one line
+# lacks would pass unseen, and fail on a machine with only that job's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+job=$1
+shift
+mkdir -p build/ci/logs
+log=build/ci/logs/$job.log
+export IN2CM_NEEDS=$PWD/build/ci/logs/$job.uses
+rm -f "$IN2CM_NEEDS"
+
+# readme WORD: the README's command that ends in building the preset WORD
+# (and, for release, running the program); one, or the job fails.
+readme() {
+	local found
+	found=$(grep -x "sudo apt-get update && .* --preset $1\( && .*\)\?" README.md)
+	[ "$(printf '%s\n' "$found" | grep -c .)" -eq 1 ] || { echo "ci: the README has no one command for $1: [$found]"; return 1; }
+	printf '%s\n' "$found"
+}
+# readme_build: the README's build command, typed at with 10: its last
+# words are the program's.
+readme_build() {
+	local want='Input inches: 10 inches =25.40 centimetre' command out
+	command=$(readme release) || return 1
+	out=$(echo 10 | env DEBIAN_FRONTEND=noninteractive bash -c "$command" 2>&1) || { echo "$out"; return 1; }
+	echo "$out"
+	[ "${out: -${#want}}" = "$want" ] || { echo "ci: the README's build command did not end in [$want]"; return 1; }
+	echo "ci: the README's build command ran the program: $want"
+}
+# readme_test: the README's test command: its packages, then
+# cmake --workflow --preset test.
+readme_test() {
+	local command
+	command=$(readme test) || return 1
+	[ "${command##* && }" = "cmake --workflow --preset test" ] ||
+		{ echo "ci: the README's test command does not end in the test workflow: [$command]"; return 1; }
+	echo "ci: $command"
+	env DEBIAN_FRONTEND=noninteractive bash -c "$command"
+}
+
+held() {
+	local used line closure owners lacking
+	used=$(grep -v '^$' "$IN2CM_NEEDS" 2> /dev/null | sort -u) || true
+	[ -n "$used" ] || return 0
+	line=$(sed -En "s/^(all|${job%%.*}): //p" .ci/packages | tr '\n' ' ')
+	closure=$({ apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
+		--no-replaces --no-enhances $line 2> /dev/null | grep -v '^ '
+		dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; } | sort -u)
+	# dpkg knows a file by the path that its package ships, which may be
+	# behind a symbolic link, or /bin for /usr/bin.
+	owners=$(for file in $used; do
+		for path in "$file" "$(realpath "$file")" "${file#/usr}"; do
+			dpkg -S "$path" 2> /dev/null | sed -n "s|^\(.*\): $path\$|\1 $file|p" | sed 's/:[a-z0-9]*\([, ]\)/\1/g; s/, /,/g' |
+				grep . && break
+		done
+	done | sort -u)
+	# (A file that several packages ship is theirs, comma-separated: one of
+	# them will do.)
+	lacking=$(printf '%s\n' "$owners" | awk 'NR == FNR { ok[$1] = 1; next }
+		$1 != "" { n = split($1, p, ","); for (k = 1; k <= n; k++) if (ok[p[k]]) next; print }' <(echo "$closure") -)
+	[ -z "$lacking" ] && return 0
+	printf '%s\n' "$lacking" | sed "s/^\([^ ]*\) \(.*\)/ci: $job uses \2, of the package \1, which its line of .ci\/packages does not bring/"
+	return 1
+}
+
+set +e
+{ "$@" && held; } 2>&1 | tee "$log"
+exit "${PIPESTATUS[0]}"
