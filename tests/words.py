@@ -1,41 +1,120 @@
-"""Every text the program writes, as the source has it, stands byte for
-byte in the manual page and in the README: the prompt and the result
-line's words anywhere, each diagnostic (up to the system's reason) in the
-manual page's DIAGNOSTICS list and in the README's table.
+"""Every text the program writes, as the source has it, stands exactly in
+the manual page and in the README, and they quote no other.
 
     words.py SOURCE MANUAL README
+
+A quoted piece of output (the manual page's quoted macro arguments and
+literal lines, the README's code spans and code blocks, the shell's
+commands left out) that holds "inches" must be the prompt, the prompt and
+a number typed after it, the result line, or the prompt and the result
+line, each perhaps followed by the shell's "$"; a result line's
+centimetres are those of its inches, as the program works them out.  Each
+diagnostic is an item of the manual page's DIAGNOSTICS list, and a code
+span of the README's table; one that ends in the system's reason is
+quoted with a reason after it.
 """
 import re
+import struct
 import sys
 
 source, manual, readme = (open(path, encoding="utf-8").read() for path in sys.argv[1:4])
 code = re.sub(r"//[^\n]*", "", source)
+failures = []
 
-words = []
-for text in re.findall(r'std::printf\("([^"]*)"', code):
-    words += [piece for piece in re.split(r"%[-+ #0-9.]*[a-z]", text) if piece.strip()]
-diagnostics = ["in2cm: " + text for text in re.findall(r'problem = "([^"]*)"', code)]
+
+def pattern(text):
+    """A printf format as a regular expression, each conversion a group."""
+    out, end = "", 0
+    for conversion in re.finditer(r"%[-+ #0-9.]*[a-z]", text):
+        out += re.escape(text[end:conversion.start()])
+        out += r"(-?[0-9]+)" if conversion.group().endswith("d") else r"(-?[0-9]+\.[0-9]{2})"
+        end = conversion.end()
+    return out + re.escape(text[end:])
+
+
+formats = re.findall(r'std::printf\("([^"]*)"', code)
+if len(formats) != 2:
+    sys.exit("FAIL words: want the prompt and the result line in the source, found %r" % formats)
+prompt, result = (pattern(text) for text in formats)
+forms = {
+    "the prompt": prompt,
+    "the prompt and a number typed": prompt + r"-?[0-9]+",
+    "the result line": result,
+    "the prompt and the result line": prompt + result,
+}
+
+fixed = ["in2cm: " + text for text in re.findall(r'problem = "([^"]*)"', code)]
+reasoned = []
 for text in re.findall(r'std::fprintf\(stderr, "([^"]*)"', code):
     if not text.startswith("in2cm: %s"):
-        diagnostics.append(text.split("%s")[0])
+        reasoned.append(text.split("%s")[0])
+if len(fixed) < 3 or len(reasoned) < 2:
+    sys.exit("FAIL words: found only %r and %r in the source" % (fixed, reasoned))
 
-places = {
-    "the manual page's DIAGNOSTICS": "\n".join(line for line in manual.splitlines() if line.startswith(".It Li ")),
-    "the README's table": "\n".join(line for line in readme.splitlines() if line.startswith("|")),
-}
-failures = []
-if len(words) < 3 or len(diagnostics) < 5:
-    failures.append("found only %r and %r in the source" % (words, diagnostics))
-for word in words:
-    for name, text in (("the manual page", manual), ("the README", readme)):
-        if word not in text:
-            failures.append("%s lacks %r" % (name, word))
-for diagnostic in diagnostics:
-    for name, text in places.items():
-        if diagnostic not in text:
-            failures.append("%s lacks %r" % (name, diagnostic))
+
+def centimetres(inches):
+    """What the program prints: the double product narrowed to float."""
+    return "%.2f" % struct.unpack("f", struct.pack("f", inches * 2.54))[0]
+
+
+def check_output(place, samples):
+    seen = set()
+    for sample in samples:
+        if "inches" not in sample:
+            continue
+        text = sample[:-1] if sample.endswith("$") else sample
+        for name, form in forms.items():
+            match = re.fullmatch(form, text)
+            if match:
+                seen.add(name)
+                if form.endswith(result):
+                    inches, printed = match.groups()[-2:]
+                    if centimetres(int(inches)) != printed:
+                        failures.append("%s quotes [%s], but %s inches print as %s"
+                                        % (place, sample, inches, centimetres(int(inches))))
+                break
+        else:
+            failures.append("%s quotes [%s], which is not what the program writes" % (place, sample))
+    for name in ("prompt", "result line"):
+        if not any(name in form for form in seen):
+            failures.append("%s does not quote %s" % (place, name))
+
+
+# The manual page.
+quoted = [piece for line in manual.splitlines() if re.match(r"\.(Dq|Ql|Li|It)\b", line)
+          for piece in re.findall(r'"([^"]*)"', line)]
+literal = [line for block in re.findall(r"^\.Bd -literal[^\n]*\n(.*?)^\.Ed", manual, re.M | re.S)
+           for line in block.splitlines() if not line.startswith("$ ")]
+check_output("the manual page", quoted + literal)
+items = set(re.findall(r"^\.It Li (.*)$", manual, re.M))
+want = {'"%s"' % text for text in fixed} | {'"%s" Ns Ar reason' % text for text in reasoned}
+for item in sorted(want - items):
+    failures.append("the manual page's DIAGNOSTICS lack [.It Li %s]" % item)
+for item in sorted(items - want):
+    failures.append("the manual page's DIAGNOSTICS have [.It Li %s], which the program does not write" % item)
+
+# The README.
+blocks = re.findall(r"^ *```[^\n]*\n(.*?)^ *```", readme, re.M | re.S)
+prose = re.sub(r"^ *```[^\n]*\n.*?^ *```", "", readme, flags=re.M | re.S)
+spans = [re.sub(r" *\n *", " ", span) for span in re.findall(r"`((?:[^`\n]|\n(?!\n))+)`", prose)]
+lines = [line.strip() for block in blocks for line in block.splitlines() if not line.strip().startswith("$ ")]
+check_output("the README", spans + lines)
+table = [span for line in prose.splitlines() if line.startswith("|")
+         for span in re.findall(r"`([^`]+)`", line.split("|")[-2] if line.count("|") > 2 else "")]
+reason = r"[A-Z][A-Za-z/ ]*[a-z]"
+for text in fixed:
+    if text not in table:
+        failures.append("the README's table lacks [%s]" % text)
+for text in reasoned:
+    if not any(re.fullmatch(re.escape(text) + reason, span) for span in table):
+        failures.append("the README's table lacks [%sREASON]" % text)
+for span in spans:
+    if span.startswith("in2cm: ") and span not in fixed and \
+            not any(re.fullmatch(re.escape(text) + reason, span) for text in reasoned):
+        failures.append("the README quotes [%s], which the program does not write" % span)
+
 for failure in failures:
     print("FAIL words: " + failure)
 if not failures:
-    print("ok: %d texts and %d diagnostics in both" % (len(words), len(diagnostics)))
+    print("ok: the prompt, the result line and %d diagnostics, exactly, in both" % (len(fixed) + len(reasoned)))
 sys.exit(1 if failures else 0)
