@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a distribution's own checker and wants it quiet.
-#   lint.sh manual MAN_PAGE | hardening PROGRAM | static-pie PROGRAM OBJECT |
+#   lint.sh manual MAN_PAGE VERSION | hardening PROGRAM | static-pie PROGRAM OBJECT |
 #           lintian DEB | rpmlint RPM
 # Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
@@ -15,7 +15,10 @@ case $what in
 manual)
 	need mandoc mandoc
 	out=$(mandoc -Tlint -W warning "$file" 2>&1); status=$?
-	[ "$status" -eq 0 ] && [ -z "$out" ] || fail "mandoc -Tlint says: $out" ;;
+	[ "$status" -eq 0 ] && [ -z "$out" ] || fail "mandoc -Tlint says: $out"
+	# man-db's groff prints .Os in the footer, "BSD" when it is empty.
+	os=$(grep '^\.Os' "$file")
+	[ "$os" = ".Os in2cm $object" ] || fail "the page has [$os], want [.Os in2cm $object]" ;;
 hardening)
 	need hardening-check devscripts
 	out=$(hardening-check "$file" 2>&1)
