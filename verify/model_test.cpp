@@ -270,8 +270,7 @@ TEST(Check, DiagnosticFollowsThePromptInOneFile)
 }
 
 // A file or a pipe is read 64 KiB at a time; a terminal keeps the C
-// library's buffer, as the console of Windows 7 and earlier fails a read
-// of 64 KiB.
+// library's buffer (main says why).
 TEST(Harness, OnlyATerminalKeepsTheLibrarysBuffer)
 {
 	for (bool terminal : {false, true}) {
