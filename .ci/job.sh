@@ -39,14 +39,20 @@ readme_build() {
 	echo "ci: the README's build command ran the program: $want"
 }
 # readme_test: the README's test command: its packages, then
-# cmake --workflow --preset test.
+# cmake --workflow --preset test; then the list of what it ran, as the
+# README has a user ask for it.
 readme_test() {
-	local command
+	local command list
 	command=$(readme test) || return 1
 	[ "${command##* && }" = "cmake --workflow --preset test" ] ||
 		{ echo "ci: the README's test command does not end in the test workflow: [$command]"; return 1; }
 	echo "ci: $command"
-	env DEBIAN_FRONTEND=noninteractive bash -c "$command"
+	env DEBIAN_FRONTEND=noninteractive bash -c "$command" || return 1
+	grep -qF '`ctest --preset NAME -N` lists it, once `cmake --preset NAME` has' README.md ||
+		{ echo "ci: the README no longer says how to list a workflow's tests"; return 1; }
+	list=$(cmake --preset test > /dev/null && ctest --preset test -N) || { echo "$list"; return 1; }
+	printf '%s\n' "$list" | grep -q ' case\.' || { echo "$list"; echo "ci: ctest --preset test -N lists no case"; return 1; }
+	echo "ci: ctest --preset test -N: $(printf '%s\n' "$list" | grep 'Total Tests')"
 }
 
 held() {
