@@ -49,7 +49,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tar xzf "$dir/$tarball" -C "$work" || { echo "check-release: cannot unpack $tarball"; exit 2; }
 src=$work/in2cm-$version
-. "$src/packaging/artefacts.sh"
+. "$src/packaging/package-functions.sh"
 
 # What the folder holds: what release.sh puts there, each file listed in
 # SHA256SUMS, and nothing else.  The manifests come all four or none.

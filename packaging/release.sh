@@ -22,7 +22,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-. packaging/artefacts.sh
+. packaging/package-functions.sh
 refuse() { echo "release: $*" >&2; exit 1; }
 had_lc_all=${LC_ALL+yes} caller_lc_all=${LC_ALL-}
 export LC_ALL=C

@@ -10,7 +10,7 @@
 # time stamp in its packages must be that time.
 # packaging/release.sh runs twice on a tag it makes in a throwaway clone,
 # and must write the same SHA256SUMS, and refuse what it must refuse
-# (packaging/tested.sh then compares its packages with those that the
+# (packaging/release-is-tested.sh then compares its packages with those that the
 # workflows tested in this tree); the release's source tarball must hold
 # every file of the tag and, unpacked outside git, pass its tests and build
 # the release's packages again.
@@ -29,14 +29,14 @@ rm -rf "$work"
 # Closed to other users, as a checkout under /root is: the build as nobody
 # must not need to enter it.
 mkdir -p "$work" && chmod 700 "$work"
-. "$top/packaging/artefacts.sh"
+. "$top/packaging/package-functions.sh"
 version=$(in2cm_version "$top")
 
 outputs=()
 for kind in $in2cm_kinds; do outputs+=("$(in2cm_artefact "$kind" "$version")"); done
 outputs+=(build/windows/in2cm.exe)
 # Run in each clone: every package, built without its tests.
-commands=". ./packaging/artefacts.sh && in2cm_build_packages"
+commands=". ./packaging/package-functions.sh && in2cm_build_packages"
 
 # build DIR UMASK TZ LANG [EPOCH [HOST]]: EPOCH "" leaves SOURCE_DATE_EPOCH
 # unset; HOST is the host name the build sees.
@@ -123,7 +123,7 @@ fi
 # zip's times go in steps of two.
 epoch=1234567890
 build "$work/epoch" 022 Asia/Tokyo C.UTF-8 "$epoch"
-if (cd "$work/epoch" && python3 "$top/packaging/stamps.py" "$epoch" "${outputs[@]}"); then
+if (cd "$work/epoch" && python3 "$top/packaging/check-timestamps.py" "$epoch" "${outputs[@]}"); then
 	echo "same time stamps: every one is SOURCE_DATE_EPOCH=$epoch"
 	passed=$((passed + 1))
 else

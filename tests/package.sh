@@ -9,7 +9,7 @@
 set -u
 kind=$1 build=$2 work=$3/package.$1 cmake=$4 built=$5 version=$6 check="package $1"
 . "$(dirname "$0")/helpers.sh"
-. "$(dirname "$0")/../packaging/artefacts.sh"
+. "$(dirname "$0")/../packaging/package-functions.sh"
 rm -rf "$work" && mkdir -p "$work/root" || exit 1
 
 # This version's: a tree may still hold an older one.

@@ -22,7 +22,7 @@ check=signing
 . "$top/tests/helpers.sh"
 passed=0
 ok() { echo "ok: $*"; passed=$((passed + 1)); }
-. "$top/packaging/artefacts.sh"
+. "$top/packaging/package-functions.sh"
 need openssl openssl; need osslsigncode osslsigncode; need gpg gpg; need wine wine; need unzip unzip
 need msiinfo msitools; need gpg-agent gpg-agent
 yaml=$(python3 -c 'import yaml; print(yaml.__file__)' 2> /dev/null) || skip "python3 has no yaml (Debian package python3-yaml)"

@@ -73,7 +73,7 @@ stdout_records)
 	# prompt is flushed.
 	need_python
 	while IFS='|' read -r input records; do
-		"$python" "$tests/records.py" "$input" "$@" > got || fail "records.py failed"
+		"$python" "$tests/seqpacket_stdout.py" "$input" "$@" > got || fail "seqpacket_stdout.py failed"
 		printf "$records" > want
 		cmp -s want got || fail "with [$input] the records are [$(cat got)], want [$(cat want)]"
 	done <<-'TABLE'
@@ -86,7 +86,7 @@ stdout_gone)
 	# SIGPIPE ends it, as it ends every tool; ignored, it is a write error.
 	# Windows has no SIGPIPE: its C library calls the error EINVAL.
 	need_python
-	gone() { status=$(echo 10 | "$python" "$tests/unread.py" "$@" 2> err) || fail "unread.py failed"; }
+	gone() { status=$(echo 10 | "$python" "$tests/no_reader.py" "$@" 2> err) || fail "no_reader.py failed"; }
 	case ${IN2CM_EMULATOR:-} in
 	*wine*)
 		gone "$@"
@@ -164,7 +164,7 @@ rest_unread_killed)
 	for blanks in 2 65536; do
 		head -c "$blanks" /dev/zero | tr '\0' ' ' > in
 		printf '10 tail' >> in
-		{ status=$("$python" "$tests/unread.py" "$@" 2> /dev/null) || fail "unread.py failed"; cat > out; } < in
+		{ status=$("$python" "$tests/no_reader.py" "$@" 2> /dev/null) || fail "no_reader.py failed"; cat > out; } < in
 		printf ' tail' > want
 		cmp -s want out || fail "after $blanks blanks and SIGPIPE the next reader got [$(head -c 40 out)], want [ tail]"
 		[ "$status" -eq 141 ] || fail "with its reader gone the program ended with $status, want 141 (SIGPIPE)"

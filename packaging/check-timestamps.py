@@ -4,7 +4,7 @@ file times, the .tar.gz's file times, the zip's entries (UTC, two-second
 steps), the MSI's summary times, in2cm.exe's link time, and each gzip
 header's time unless it has none (0).
 
-    stamps.py EPOCH FILE...
+    check-timestamps.py EPOCH FILE...
 
 Exits 0 when every stamp is EPOCH, 1 otherwise.
 """

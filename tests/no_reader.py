@@ -3,7 +3,7 @@ read end is closed before the program starts, so that the first write
 fails at once, with no reader to wait for.  SIGPIPE is as the system
 gives it, or ignored with --ignore-sigpipe.
 
-    unread.py [--ignore-sigpipe] PROGRAM...
+    no_reader.py [--ignore-sigpipe] PROGRAM...
 
 Standard input and standard error are the caller's; prints the program's
 exit status, 128 + N where signal N ended it, as a shell would.

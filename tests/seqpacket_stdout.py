@@ -3,7 +3,7 @@ keeps each write a record of its own, as some outputs do that are not
 streams: prints the records, one a line, as Python byte strings, then the
 program's exit status.
 
-    records.py INPUT PROGRAM...
+    seqpacket_stdout.py INPUT PROGRAM...
 
 INPUT, with escapes as printf's, is the program's standard input.
 """
