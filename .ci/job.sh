@@ -2,8 +2,6 @@
 # Runs one job of CI, as CTest starts it (see CMakeLists.txt here), at the
 # top of the tree:
 #   .ci/job.sh NAME COMMAND...
-# NAME's line of .ci/packages is the one named by what comes before its
-# first dot (release for release.install).
 # Its output goes to CTest and to build/ci/logs/NAME.log.  Then every file
 # of the system that its builds and checks said they used (uses in
 # tests/helpers.sh, in2cm_uses in CMakeLists.txt) must be of a package
@@ -37,6 +35,10 @@ readme_build() {
 	echo "$out"
 	[ "${out: -${#want}}" = "$want" ] || { echo "ci: the README's build command did not end in [$want]"; return 1; }
 	echo "ci: the README's build command ran the program: $want"
+	# Then the program it built, as a distribution's checker sees it, and
+	# installed as the README has a user install it.
+	sh tests/strict.sh sh tests/lint.sh hardening build/release/in2cm &&
+		sh tests/strict.sh sh tests/install.sh build/release build/release/work cmake tree
 }
 # readme_test: the README's test command: its packages, then
 # cmake --workflow --preset test; then the list of what it ran, as the
@@ -59,7 +61,7 @@ held() {
 	local used line closure owners lacking
 	used=$(grep -v '^$' "$IN2CM_NEEDS" 2> /dev/null | sort -u) || true
 	[ -n "$used" ] || return 0
-	line=$(sed -En "s/^(all|${job%%.*}): //p" .ci/packages | tr '\n' ' ')
+	line=$(sed -En "s/^(all|$job): //p" .ci/packages | tr '\n' ' ')
 	closure=$({ apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
 		--no-replaces --no-enhances $line 2> /dev/null | grep -v '^ '
 		dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; } | sort -u)
