@@ -1,22 +1,20 @@
 #!/bin/bash
-# Builds every package from a fresh clone of the last commit with
-# SOURCE_DATE_EPOCH unset, in another time zone, with umask 077, another
-# locale and, in a UTS namespace of its own, another host name, as the user
-# nobody, on a tmpfs of its own in a folder that every user can enter, and
-# compares them byte for byte with those of a release of the same commit,
-# built in the work folder, on its file system, later.  A clone owned by
-# nobody, which git refuses to read, must not build.  Another
-# build sets SOURCE_DATE_EPOCH to a time unlike the commit's, and every
-# time stamp in its packages must be that time.
-# packaging/release.sh runs twice on a tag it makes in a throwaway clone,
-# and must write the same SHA256SUMS, and refuse what it must refuse
-# (packaging/release-is-tested.sh then compares its packages with those that the
-# workflows tested in this tree); the release's source tarball must hold
-# every file of the tag and, unpacked outside git, pass its tests and build
-# the release's packages again.
+# packaging/release.sh runs twice on a tag that this makes in a throwaway
+# clone: once in the work folder, on its file system; once from another
+# clone with SOURCE_DATE_EPOCH unset, in another time zone, with umask 077,
+# another locale and, in a UTS namespace of its own, another host name, as
+# the user nobody, on a tmpfs of its own in a folder that every user can
+# enter.  The two must write the same files, byte for byte, and the
+# release must refuse what it must refuse (packaging/release-is-tested.sh
+# then compares its packages with those that the workflows tested in this
+# tree).  A clone owned by nobody, which git refuses to read, must not
+# build.  Another build sets SOURCE_DATE_EPOCH to a time unlike the
+# commit's, and every time stamp in its packages must be that time.  The
+# release's source tarball must hold every file of the tag and, unpacked
+# outside git, pass its tests and build the release's packages again.
 # Then Debian's reprotest builds them once more, varying the clock too
-# (with faketime), and what else it can vary here, and compares them with
-# the release's.
+# (with faketime), the host name and what else it can vary here, and
+# compares them with the release's.
 #   packaging/reproduce.sh [WORK_DIR]        (default build/reproduce)
 # Exits 1 when two builds differ or a stamp is wrong, 77 when reprotest
 # (Debian packages reprotest and faketime) or unshare (util-linux) cannot
@@ -38,24 +36,26 @@ outputs+=(build/windows/in2cm.exe)
 # Run in each clone: every package, built without its tests.
 commands=". ./packaging/package-functions.sh && in2cm_build_packages"
 
-# build DIR UMASK TZ LANG [EPOCH [HOST]]: EPOCH "" leaves SOURCE_DATE_EPOCH
-# unset; HOST is the host name the build sees.
 # The build first says what it sees, which must be what was asked for: a
 # locale that is not installed, say, would leave it in C's with no more
 # than a warning in its log.
 probe='echo "build sees: umask $(umask), zone $(date +%Z), host $(hostname), user $(id -un), locale $LC_ALL$(locale 2>&1 > /dev/null | head -n 1)"'
-# build DIR UMASK TZ LANG [EPOCH [HOST]]: with HOST, the build also runs as
-# nobody, with a home of its own.
+# build COMMAND DIR UMASK TZ LANG [EPOCH [HOST]]: runs COMMAND in a clone
+# of this tree, or of the tag (with $clone set to its options) in DIR.
+# EPOCH "" leaves SOURCE_DATE_EPOCH unset; with HOST, the host name the
+# build sees, it also runs as nobody, with a home of its own.
 build() {
+	local command=$1
+	shift
 	local dir=$1 epoch=${5:-} host=${6:-}
-	local run=(env -u SOURCE_DATE_EPOCH ${host:+-u IN2CM_NEEDS} ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$probe && $commands")
-	(umask "$2" && git clone -q --no-local "$top" "$dir")
+	local run=(env -u SOURCE_DATE_EPOCH ${host:+-u IN2CM_NEEDS} ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$probe && $command")
+	(umask "$2" && git clone -q --no-local ${clone:-"$top"} "$dir" 2> /dev/null)
 	if [ -n "$host" ]; then
 		mkdir "$dir.home" && chown -R nobody:nogroup "$dir" "$dir.home"
 		run=(unshare --uts sh -c 'hostname "$0" && exec "$@"' "$host"
 			setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$dir.home" "${run[@]}")
 	fi
-	echo "reproduce: building every package in $dir (umask $2, TZ=$3, LC_ALL=$4${epoch:+, SOURCE_DATE_EPOCH=$epoch}${host:+, host $host, user nobody})"
+	echo "reproduce: building in $dir (umask $2, TZ=$3, LC_ALL=$4${epoch:+, SOURCE_DATE_EPOCH=$epoch}${host:+, host $host, user nobody})"
 	local log=$work/$(basename "$dir").log
 	(cd "$dir" && umask "$2" && "${run[@]}") > "$log" 2>&1 ||
 		{ cat "$log"; echo "reproduce: building failed"; exit 1; }
@@ -80,27 +80,30 @@ locale -a | grep -x 'fr_FR\.utf8' > /dev/null ||
 # What it uses of the system, for CI's list of each job's packages.
 . "$top/tests/helpers.sh"
 uses /usr/lib/locale/fr_FR.utf8/LC_CTYPE "$(command -v unshare)" "$(command -v setpriv)"
-# The second build on a tmpfs of its own, mounted in /tmp, which every user
-# can enter: nobody could not build in a work folder under /root, and the
-# release's file system (ext4, say) is not the tmpfs.  Its packages are
-# copied out for the comparisons below.
-second=$work/second-clone build_dir=$second
+passed=0 failed=0
+
+# The release from a tag.  The second runs on a tmpfs of its own, mounted
+# in /tmp, which every user can enter: nobody could not build in a work
+# folder under /root, and the first release's file system (ext4, say) is
+# not the tmpfs.  Its folder is copied out for the comparisons below.
+git clone -q --no-local "$top" "$work/tagged"
+git -C "$work/tagged" tag -f "v$version" > /dev/null
+(cd "$work/tagged" && umask 022 && TZ=UTC packaging/release.sh "$work/dist-a") > "$work/release-a.log" 2>&1 ||
+	{ tail -n 20 "$work/release-a.log"; echo "FAIL release: it failed"; exit 1; }
+second=$work/tagged-again
 filesystems=""
 if [ -n "$host" ] && mnt=$(mktemp -d /tmp/in2cm-reproduce.XXXXXX) && mount -t tmpfs -o mode=0755 tmpfs "$mnt"; then
 	trap 'umount "$mnt" && rmdir "$mnt"' EXIT
-	build_dir=$mnt/second-clone
-	filesystems="$(stat -f -c %T "$mnt"), the release's $(stat -f -c %T "$work")"
+	second=$mnt/tagged-again
+	filesystems="$(stat -f -c %T "$mnt"), the first's $(stat -f -c %T "$work")"
 	[ "$(stat -f -c %T "$mnt")" != "$(stat -f -c %T "$work")" ] ||
 		skipped="the work folder is on a tmpfs too: the file system is not varied"
 else
 	skipped="no tmpfs can be mounted here (root): the file system is not varied"
 fi
-build "$build_dir" 077 Asia/Tokyo fr_FR.UTF-8 "" "$host"
-if [ "$build_dir" != "$second" ]; then
-	(cd "$build_dir" && cp --parents "${outputs[@]}" "$(mkdir -p "$second" && echo "$second")")
-	echo "reproduce: the second build ran on ${filesystems}"
-fi
-passed=0 failed=0
+clone="--branch v$version $work/tagged" build "packaging/release.sh '$second/dist'" "$second" 077 Asia/Tokyo fr_FR.UTF-8 "" "$host"
+cp -R "$second/dist" "$work/dist-b"
+[ -z "$filesystems" ] || echo "reproduce: the second release ran on ${filesystems}"
 
 # A checkout owned by another user, which git refuses to read: the build
 # must stop and say so, not take a time of its own for the packages.
@@ -122,7 +125,7 @@ fi
 # Every time stamp from SOURCE_DATE_EPOCH: an even number of seconds, as a
 # zip's times go in steps of two.
 epoch=1234567890
-build "$work/epoch" 022 Asia/Tokyo C.UTF-8 "$epoch"
+build "$commands" "$work/epoch" 022 Asia/Tokyo C.UTF-8 "$epoch"
 if (cd "$work/epoch" && python3 "$top/packaging/check-timestamps.py" "$epoch" "${outputs[@]}"); then
 	echo "same time stamps: every one is SOURCE_DATE_EPOCH=$epoch"
 	passed=$((passed + 1))
@@ -131,15 +134,8 @@ else
 	failed=$((failed + 1))
 fi
 
-# The release, twice from one tag, in other folders, time zones and
-# umasks: the same SHA256SUMS.  Then the release refuses a tree whose
+# The two releases, the same.  Then the release refuses a tree whose
 # changelog names a wrong weekday, and a commit without its tag.
-git clone -q --no-local "$top" "$work/tagged"
-git -C "$work/tagged" tag -f "v$version" > /dev/null
-git clone -q --no-local --branch "v$version" "$work/tagged" "$work/tagged-again" 2> /dev/null
-(cd "$work/tagged" && umask 022 && TZ=UTC packaging/release.sh "$work/dist-a") > "$work/release-a.log" 2>&1 &&
-	(cd "$work/tagged-again" && umask 077 && TZ=Asia/Tokyo LC_ALL=fr_FR.UTF-8 packaging/release.sh "$work/dist-b") \
-	> "$work/release-b.log" 2>&1 || { tail -n 20 "$work"/release-*.log; echo "FAIL release: it failed"; }
 # Without an address to download from, no manifests, in one line.
 if [ "$(grep -c '^release: IN2CM_RELEASE_URL and IN2CM_PROJECT_URL are not set: no winget or scoop manifests' "$work/release-a.log")" -ne 1 ] ||
 	ls "$work/dist-a" | grep 'json\|yaml' > /dev/null; then
@@ -154,18 +150,17 @@ else
 	failed=$((failed + 1))
 fi
 
-# The build with other settings against the release.
+# Each package of one against the other's, to name the one that differs.
 for kind in $in2cm_kinds; do
-	artefact=$(in2cm_artefact "$kind" "$version")
-	released=$work/dist-a/$(basename "$artefact")
-	if [ ! -f "$second/$artefact" ] || [ ! -f "$released" ]; then
+	artefact=$(basename "$(in2cm_artefact "$kind" "$version")")
+	if [ ! -f "$work/dist-b/$artefact" ] || [ ! -f "$work/dist-a/$artefact" ]; then
 		echo "FAIL $artefact: not built"
 		failed=$((failed + 1))
-	elif cmp -s "$second/$artefact" "$released"; then
-		echo "same $artefact $(sha256sum < "$released" | cut -c1-16)"
+	elif cmp -s "$work/dist-b/$artefact" "$work/dist-a/$artefact"; then
+		echo "same $artefact $(sha256sum < "$work/dist-a/$artefact" | cut -c1-16)"
 		passed=$((passed + 1))
 	else
-		echo "FAIL $artefact differs: diffoscope $released $second/$artefact"
+		echo "FAIL $artefact differs: diffoscope $work/dist-a/$artefact $work/dist-b/$artefact"
 		failed=$((failed + 1))
 	fi
 done
@@ -225,11 +220,13 @@ fi
 refused "a commit without its tag" "does not carry the tag"
 
 # reprotest copies the clone and builds it with the clock moved by
-# faketime, another time zone, umask, locale, environment, PATH and home,
-# and compares what it built with the release's packages, laid out as its
-# own control build would be (so it builds once, not twice).  It builds
-# without the tests: faketime's preloaded library opens files of its own
-# and upsets tmux, so they fail under it for reasons not theirs.
+# faketime, another time zone, umask, locale, environment, PATH, home and
+# host name (in a user namespace), and compares what it built with the
+# release's packages, laid out as its own control build would be (so it
+# builds once, not twice).  Another user it could take only with sudo: the
+# second release above is built as nobody.  It builds without the tests:
+# faketime's preloaded library opens files of its own and upsets tmux, so
+# they fail under it for reasons not theirs.
 if command -v reprotest > /dev/null 2>&1 && command -v faketime > /dev/null 2>&1; then
 	uses "$(command -v reprotest)" "$(command -v faketime)" "$(command -v diffoscope)"
 	git clone -q --no-local "$top" "$work/reprotest"
@@ -242,9 +239,9 @@ if command -v reprotest > /dev/null 2>&1 && command -v faketime > /dev/null 2>&1
 		"$work/dist-a/$(basename "$(in2cm_artefact zip "$version")")" "in2cm-$version-win64/in2cm.exe" \
 		> "$control/build/windows/in2cm.exe"
 	if (cd "$work/reprotest" && env -u SOURCE_DATE_EPOCH reprotest --min-cpus=1 \
-		--vary=-user_group,-domain_host,-fileordering,-kernel,-num_cpus,-build_path \
-		--control-build "$work/reprotest-control" "$commands" "${outputs[*]}") > "$work/reprotest.log" 2>&1; then
-		echo "same under reprotest: ${outputs[*]}"
+		--vary=-user_group,-fileordering,-kernel,-num_cpus,-build_path \
+		--control-build "$work/reprotest-control" "$probe && $commands" "${outputs[*]}") > "$work/reprotest.log" 2>&1; then
+		echo "same under reprotest: ${outputs[*]}; its $(grep '^build sees: ' "$work/reprotest.log" | tail -n 1)"
 		passed=$((passed + 1))
 	else
 		tail -n 40 "$work/reprotest.log"
