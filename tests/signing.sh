@@ -153,8 +153,13 @@ for other in $(apt-cache madison osslsigncode 2> /dev/null | awk -v v="$installe
 	mkdir -p "osslsigncode-$other" && (cd "osslsigncode-$other" && apt-get download -q "osslsigncode=$other" > apt.log 2>&1 &&
 		dpkg-deb -x osslsigncode_*.deb root) || fail "cannot fetch osslsigncode $other (apt-get download)"
 done
-# With the installed one, as the README has it, with KEYS.
-for signer in "$installed" $(ls -d osslsigncode-* 2> /dev/null | sed 's/^osslsigncode-//'); do
+# With the installed one, as the README has it, with KEYS; the first other
+# one is the one of the check with another key, below, as each check is a
+# rebuild.
+others=$(ls -d osslsigncode-* 2> /dev/null | sed 's/^osslsigncode-//')
+last=$installed
+[ -z "$others" ] || last=$(echo "$others" | head -n 1)
+for signer in "$installed" $(echo "$others" | sed 1d); do
 	if [ "$signer" = "$installed" ]; then
 		(cd user && umask 077 && "${user_env[@]}" bash -c "$(readme 'tar xzf .*check-release.sh FOLDER KEYS' ../download)") \
 			> check.log 2>&1
@@ -170,17 +175,19 @@ done
 # time with TMPDIR, where check-release builds, on a tmpfs (Debian 13's,
 # Fedora's and Arch's /tmp), and check-release.sh taken from a checkout
 # owned by another user.
+bin=""
+[ "$last" = "$installed" ] || bin=$work/osslsigncode-$last/root/usr/bin:
 git clone -q --no-local "$top" owned && chown -R nobody:nogroup owned || fail "cannot make a checkout owned by nobody"
 mkdir tmpfs && mount -t tmpfs tmpfs tmpfs || fail "cannot mount a tmpfs (root)"
 trap 'umount "$work/tmpfs"; gpgconf --kill gpg-agent 2> /dev/null; rm -rf "$GNUPGHOME"' EXIT
-(cd / && umask 077 && "${user_env[@]}" TMPDIR="$work/tmpfs" bash "$work/owned/packaging/check-release.sh" \
+(cd / && umask 077 && "${user_env[@]}" PATH="$bin$PATH" TMPDIR="$work/tmpfs" bash "$work/owned/packaging/check-release.sh" \
 	"$work/download" "$work/other-key.asc") > check.log 2>&1 && fail "check-release passes a release signed by another key"
 grep -q '^gpgv: .*\(No public key\|BAD signature\)' check.log &&
 	tail -n 1 check.log | grep -qx "check-release: in2cm $version is what its source builds, but these checks failed: the signature" ||
 	{ cat check.log; fail "check-release does not say that the signature, and only it, fails, with gpgv's reason"; }
 [ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with another key, the artefacts are not all the same"; }
-ok "with another key, check-release says that the signature fails, and why, and the bytes are the same," \
-	"with TMPDIR on $(stat -f -c %T tmpfs), from a checkout owned by $(stat -c %U owned/packaging/check-release.sh)"
+ok "with another key, check-release says that the signature fails, and why, and the bytes are the same" \
+	"with osslsigncode $last, with TMPDIR on $(stat -f -c %T tmpfs), from a checkout owned by $(stat -c %U owned/packaging/check-release.sh)"
 # One folder with every fault, as each check-release is a rebuild: a byte
 # flipped in the .deb, the MSI with a signature of other bytes, with
 # SHA256SUMS made anew and its signature gone, then BUILDINFO and the
