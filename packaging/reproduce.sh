@@ -11,7 +11,7 @@
 # build.  Another build sets SOURCE_DATE_EPOCH to a time unlike the
 # commit's, and every time stamp in its packages must be that time.  The
 # release's source tarball must hold every file of the tag and, unpacked
-# outside git, pass its tests and build the release's packages again.
+# outside git, pass its tests.
 # Then Debian's reprotest builds them once more, varying the clock too
 # (with faketime), the host name and what else it can vary here, and
 # compares them with the release's.
@@ -166,8 +166,10 @@ for kind in $in2cm_kinds; do
 done
 
 # The source tarball, as make distcheck would try it: it holds every file
-# of the tag, and unpacked where no git repository is, it passes its tests
-# and builds the very packages of the release.
+# of the tag, and unpacked where no git repository is, it passes its
+# tests.  That it builds the very packages of the release outside git is
+# what check-release.sh finds, from the tarball of a signed release, in
+# tests/signing.sh.
 tarball=$work/dist-a/in2cm-$version.tar.gz
 tagged_files=$(git -C "$work/tagged" ls-tree -r --name-only "v$version" | sort)
 archived=$(tar tzf "$tarball" 2> /dev/null | sed -n "s|^in2cm-$version/\(.*[^/]\)\$|\1|p" | sort)
@@ -177,20 +179,13 @@ if [ "$archived" != "$tagged_files" ]; then
 		"and holds what the tag does not [$(comm -13 <(echo "$tagged_files") <(echo "$archived") | tr '\n' ' ')]"
 	failed=$((failed + 1))
 elif ! (tar xzf "$tarball" -C "$outside" && cd "$outside/in2cm-$version" &&
-	env -u SOURCE_DATE_EPOCH GIT_CEILING_DIRECTORIES="$outside" sh -c \
-		"cmake --workflow --preset test && $commands") > "$work/tarball.log" 2>&1; then
+	env -u SOURCE_DATE_EPOCH GIT_CEILING_DIRECTORIES="$outside" cmake --workflow --preset test) > "$work/tarball.log" 2>&1; then
 	tail -n 30 "$work/tarball.log"
-	echo "FAIL source tarball: its tests or its packages failed outside git (see $work/tarball.log)"
+	echo "FAIL source tarball: its tests failed outside git (see $work/tarball.log)"
 	failed=$((failed + 1))
 else
-	differ=$(in2cm_differing "$outside/in2cm-$version" "$work/dist-a" "$version")
-	if [ -z "$differ" ]; then
-		echo "same packages from the source tarball, outside git, after its tests passed: $(echo "$archived" | wc -l) files"
-		passed=$((passed + 1))
-	else
-		echo "FAIL source tarball: built outside git,$differ differ from the release's"
-		failed=$((failed + 1))
-	fi
+	echo "the source tarball holds the tag's $(echo "$archived" | wc -l) files, and its tests pass outside git"
+	passed=$((passed + 1))
 fi
 rm -rf "$outside"
 refused() {
