@@ -4,9 +4,10 @@
 # image that CI runs on.  In one new root, a user who may use sudo runs the
 # README's two commands as written, in a checkout of their own; in
 # another, root runs .ci/run from a clone in /root/in2cm, which other users
-# cannot enter, then installs the .deb that it built as the README says.  Says how long each took.  Too long for CI, which checks
-# what this found by cheaper means; run it before a change that touches
-# what a fresh machine needs.
+# cannot enter, then installs the .deb that it built as the README says.
+# Says how long each took.  Too long for CI, which checks what this found
+# by cheaper means; run it before a change that touches what a fresh
+# machine needs.
 #   stock-debian/run.sh [WORK_DIR]        (default /var/tmp/in2cm-stock)
 # Needs root and Debian's mmdebstrap; every root is made from the Debian
 # archive, so it needs to reach it.  Exits 0 when both pass.
@@ -28,10 +29,9 @@ trap cleanup EXIT
 root() {
 	local dir=$work/$1 fs
 	rm -rf "$dir"
-	mmdebstrap --quiet --variant=minbase bookworm "$dir" \
-		"deb http://deb.debian.org/debian bookworm main" \
-		"deb http://deb.debian.org/debian bookworm-updates main" \
-		"deb http://deb.debian.org/debian-security bookworm-security main"
+	# (With no mirror named, mmdebstrap takes Debian's, and adds the updates
+	# and the security updates of a stable release.)
+	mmdebstrap --quiet --variant=minbase bookworm "$dir"
 	mount -t proc proc "$dir/proc" && mounted+=("$dir/proc")
 	for fs in sys dev; do
 		mount --rbind "/$fs" "$dir/$fs" && mounted+=("$dir/$fs")
