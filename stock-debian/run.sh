@@ -88,7 +88,7 @@ echo "stock-debian: another minbase root made in $((SECONDS - t)) s"
 t=$SECONDS
 if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.log" 2>&1; then
 	echo "stock-debian: .ci/run as root from /root/in2cm: passed in $((SECONDS - t)) s on $(nproc) cores"
-	grep '^ci: all took' "$work/ci.log"
+	sed -n '/^ci: each job, as it ended:/,$p' "$work/ci.log"
 	# Then the .deb that it built, installed as the README says.
 	apt=$(sed -n 's/^- Debian, Ubuntu: `\(apt install [^`]*\)`$/\1/p' "$top/README.md")
 	if within "$work/ci" root "cd /root/in2cm/build/package && $apt && echo 10 | in2cm" > "$work/apt.log" 2>&1 &&
