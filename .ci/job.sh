@@ -82,6 +82,16 @@ held() {
 	return 1
 }
 
+# cpu: says how much processor time, user and system, this shell's
+# children have taken.  A process that leaves its parent (a wine server,
+# tmux's server) is not counted.  (times in a pipe or a command
+# substitution would give that subshell's.)
+cpu() {
+	times > "$log.cpu"
+	awk -v job="$job" 'NR == 2 { split($1, u, "m"); split($2, s, "m")
+		printf "ci: %s took %d s of processor time\n", job, u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$log.cpu"
+	rm -f "$log.cpu"
+}
 set +e
-{ "$@" && held; } 2>&1 | tee "$log"
+{ "$@" && held; status=$?; cpu; exit "$status"; } 2>&1 | tee "$log"
 exit "${PIPESTATUS[0]}"
