@@ -156,7 +156,8 @@ done
 # With the installed one, as the README has it, with KEYS; the first other
 # one is the one of the check with another key, below, as each check is a
 # rebuild.
-others=$(ls -d osslsigncode-* 2> /dev/null | sed 's/^osslsigncode-//')
+# (None where the installed one is all that apt offers: ls fails then.)
+others=$(ls -d osslsigncode-* 2> /dev/null | sed 's/^osslsigncode-//') || true
 last=$installed
 [ -z "$others" ] || last=$(echo "$others" | head -n 1)
 for signer in "$installed" $(echo "$others" | sed 1d); do
