@@ -216,7 +216,7 @@ refused "a commit without its tag" "does not carry the tag"
 
 # reprotest copies the clone and builds it with the clock moved by
 # faketime, another time zone, umask, locale, environment, PATH, home and
-# host name (in a user namespace), and compares what it built with the
+# host name (in a user namespace, where one can be made), and compares what it built with the
 # release's packages, laid out as its own control build would be (so it
 # builds once, not twice).  Another user it could take only with sudo: the
 # second release above is built as nobody.  It builds without the tests:
@@ -233,8 +233,12 @@ if command -v reprotest > /dev/null 2>&1 && command -v faketime > /dev/null 2>&1
 	python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
 		"$work/dist-a/$(basename "$(in2cm_artefact zip "$version")")" "in2cm-$version-win64/in2cm.exe" \
 		> "$control/build/windows/in2cm.exe"
+	# Its host name wants a user namespace, which a chroot may not make.
+	vary=""
+	unshare -r --uts true 2> /dev/null ||
+		{ vary=-domain_host,; echo "reproduce: unshare -r --uts cannot run here: reprotest keeps the host name"; }
 	if (cd "$work/reprotest" && env -u SOURCE_DATE_EPOCH reprotest --min-cpus=1 \
-		--vary=-user_group,-fileordering,-kernel,-num_cpus,-build_path \
+		--vary=$vary-user_group,-fileordering,-kernel,-num_cpus,-build_path \
 		--control-build "$work/reprotest-control" "$probe && $commands" "${outputs[*]}") > "$work/reprotest.log" 2>&1; then
 		echo "same under reprotest: ${outputs[*]}; its $(grep '^build sees: ' "$work/reprotest.log" | tail -n 1)"
 		passed=$((passed + 1))
