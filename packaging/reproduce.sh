@@ -49,7 +49,7 @@ build() {
 	shift
 	local dir=$1 epoch=${5:-} host=${6:-}
 	local run=(env -u SOURCE_DATE_EPOCH ${host:+-u IN2CM_NEEDS} ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$probe && $command")
-	(umask "$2" && git clone -q --no-local ${clone:-"$top"} "$dir" 2> /dev/null)
+	(umask "$2" && git -c advice.detachedHead=false clone -q --no-local ${clone:-"$top"} "$dir")
 	if [ -n "$host" ]; then
 		mkdir "$dir.home" && chown -R nobody:nogroup "$dir" "$dir.home"
 		run=(unshare --uts sh -c 'hostname "$0" && exec "$@"' "$host"
