@@ -18,19 +18,10 @@ log=build/ci/logs/$job.log
 export IN2CM_NEEDS=$PWD/build/ci/logs/$job.uses
 rm -f "$IN2CM_NEEDS"
 
-# readme WORD: the README's command that ends in building the preset WORD
-# (and, for release, running the program); one, or the job fails.
-readme() {
-	local found
-	found=$(grep -x "sudo apt-get update && .* --preset $1\( && .*\)\?" README.md)
-	[ "$(printf '%s\n' "$found" | grep -c .)" -eq 1 ] || { echo "ci: the README has no one command for $1: [$found]"; return 1; }
-	printf '%s\n' "$found"
-}
-# readme_build: the README's build command, typed at with 10: its last
-# words are the program's.
+# readme_build COMMAND: the README's build command, typed at with 10: its
+# last words are the program's.
 readme_build() {
-	local want='Input inches: 10 inches =25.40 centimetre' command out
-	command=$(readme release) || return 1
+	local want='Input inches: 10 inches =25.40 centimetre' command=$1 out
 	out=$(echo 10 | env DEBIAN_FRONTEND=noninteractive bash -c "$command" 2>&1) || { echo "$out"; return 1; }
 	echo "$out"
 	[ "${out: -${#want}}" = "$want" ] || { echo "ci: the README's build command did not end in [$want]"; return 1; }
@@ -40,14 +31,10 @@ readme_build() {
 	sh tests/strict.sh sh tests/lint.sh hardening build/release/in2cm &&
 		sh tests/strict.sh sh tests/install.sh build/release build/release/work cmake tree
 }
-# readme_test: the README's test command: its packages, then
-# cmake --workflow --preset test; then the list of what it ran, as the
-# README has a user ask for it.
+# readme_test COMMAND: the README's test command; then the list of what it
+# ran, as the README has a user ask for it.
 readme_test() {
-	local command list
-	command=$(readme test) || return 1
-	[ "${command##* && }" = "cmake --workflow --preset test" ] ||
-		{ echo "ci: the README's test command does not end in the test workflow: [$command]"; return 1; }
+	local command=$1 list
 	echo "ci: $command"
 	env DEBIAN_FRONTEND=noninteractive bash -c "$command" || return 1
 	grep -qF '`ctest --preset NAME -N` lists it, once `cmake --preset NAME` has' README.md ||
