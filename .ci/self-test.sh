@@ -1,0 +1,82 @@
+#!/bin/bash
+# CI's own power: that what judges the jobs can say no.  In a copy of
+# .ci/run, .ci/job.sh, .ci/install.sh and tests/strict.sh, with a project
+# of two jobs of its own in place of CI's:
+# - a job whose command fails fails, and one whose command passes passes;
+# - a job that uses a file of a package that its line of .ci/packages does
+#   not bring fails, naming the file, and passes once the line brings it;
+# - under IN2CM_STRICT=1 a check that skips (exit 77) fails, where without
+#   it CTest sees the skip;
+# - .ci/run exits with a failure when one of its jobs failed, and 0 when
+#   every job passed.
+# Each pair is a fault and its baseline, so that a check that always says
+# yes, or always no, is seen.
+#   .ci/self-test.sh        exits 0 when every check holds, 1 otherwise
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+mkdir -p "$copy/.ci" "$copy/tests"
+cp "$top/.ci/run" "$top/.ci/job.sh" "$top/.ci/install.sh" "$copy/.ci/"
+cp "$top/tests/strict.sh" "$copy/tests/"
+cp "$top/README.md" "$copy/"
+passed=0 failed=0
+# expect WANT WHAT COMMAND...: COMMAND, in the copy, must exit WANT
+# ("fails" being any status but 0 and 77), and print what WANT_TEXT holds.
+want_text=""
+expect() {
+	local want=$1 what=$2 status=0
+	shift 2
+	(cd "$copy" && "$@") > "$copy/out.log" 2>&1 || status=$?
+	local ok=""
+	case $want in
+	fails) [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && ok=1 ;;
+	*) [ "$status" -eq "$want" ] && ok=1 ;;
+	esac
+	if [ -n "$ok" ] && { [ -z "$want_text" ] || grep -qF -- "$want_text" "$copy/out.log"; }; then
+		echo "ok: $what (status $status)"
+		passed=$((passed + 1))
+	else
+		sed 's/^/    /' "$copy/out.log"
+		echo "FAIL ci-self-test: $what: status $status, want $want${want_text:+, saying [$want_text]}"
+		failed=$((failed + 1))
+	fi
+	want_text=""
+}
+
+# A file of a package that "all" does not bring, and that every machine
+# that runs CI has: CMake's own.
+cmake=$(command -v cmake)
+printf 'all: coreutils\nusing: \n' > "$copy/.ci/packages"
+expect 0 "job.sh passes a job that passes" bash .ci/job.sh demo true
+expect fails "job.sh fails a job that fails" bash .ci/job.sh demo false
+want_text="ci: using uses $cmake"
+expect fails "job.sh fails a job that uses a package its line lacks" \
+	bash .ci/job.sh using sh -c 'echo "$0" >> "$IN2CM_NEEDS"' "$cmake"
+printf 'all: coreutils\nusing: cmake\n' > "$copy/.ci/packages"
+expect 0 "job.sh passes that job once its line brings the package" \
+	bash .ci/job.sh using sh -c 'echo "$0" >> "$IN2CM_NEEDS"' "$cmake"
+
+expect 0 "strict.sh passes a check that passes, under IN2CM_STRICT=1" env IN2CM_STRICT=1 sh tests/strict.sh true
+expect 77 "strict.sh keeps a skip without IN2CM_STRICT" env -u IN2CM_STRICT sh tests/strict.sh sh -c 'exit 77'
+want_text="IN2CM_STRICT is set"
+expect fails "strict.sh fails a skip under IN2CM_STRICT=1" env IN2CM_STRICT=1 sh tests/strict.sh sh -c 'exit 77'
+
+# .ci/run itself, on a project of two jobs: the second fails when
+# IN2CM_SELF_TEST_FAIL is set.
+cat > "$copy/.ci/CMakeLists.txt" << 'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(in2cm-ci-self-test NONE)
+enable_testing()
+get_filename_component(top "${CMAKE_CURRENT_SOURCE_DIR}/.." ABSOLUTE)
+file(WRITE "${CMAKE_BINARY_DIR}/stage-0" "\n")
+add_test(NAME passes COMMAND bash .ci/job.sh passes true WORKING_DIRECTORY "${top}")
+add_test(NAME second COMMAND bash .ci/job.sh second sh -c "test -z \"\$IN2CM_SELF_TEST_FAIL\"" WORKING_DIRECTORY "${top}")
+EOF
+printf 'all: coreutils\npasses: coreutils\n' > "$copy/.ci/packages"
+want_text="100% tests passed, 0 tests failed out of 2"
+expect 0 ".ci/run passes when every job passes" env -u IN2CM_SELF_TEST_FAIL CI=true bash .ci/run
+want_text="tests failed out of 2"
+expect fails ".ci/run fails when a job fails" env IN2CM_SELF_TEST_FAIL=1 CI=true bash .ci/run
+echo "ci-self-test: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
