@@ -72,6 +72,8 @@ installed() {
 		[ -f "$folder/$doc" ] || fail "no $doc in C:\\Program Files\\in2cm"
 		crlf "$folder/$doc"
 	done
+	python3 "$(dirname "$0")/notices.py" "$folder/THIRD-PARTY-NOTICES.txt" ||
+		fail "the installed THIRD-PARTY-NOTICES.txt lacks what a licence asks"
 	path=$(system_path)
 	count=$(printf '%s\n' "$path" | tr ';' '\n' | grep -cxF "$entry")
 	[ "$count" -eq 1 ] || fail "the system PATH holds $entry $count times: $path"

@@ -45,7 +45,8 @@ glibc_floor() {
 
 # notices FILE: the package's notices name every file outside the build
 # tree that the linker took code from, as its map of the program says, each
-# with its Debian package's copyright file.
+# with its Debian package's copyright file, and carry the licences' texts
+# (notices.py).
 notices() {
 	map=$build/in2cm.map
 	[ -f "$map" ] || fail "no linker map $map"
@@ -62,6 +63,7 @@ notices() {
 			fail "$(basename "$1") holds no copyright file of $owner, whose $file the program holds"
 	done
 	echo "notices: every one of the $(echo $taken | wc -w) files the linker took is named, with its package's copyright"
+	python3 "$(dirname "$0")/notices.py" "$1" || fail "$(basename "$1") lacks what a licence asks"
 }
 
 # has PATH...: each file must be in the unpacked tree.
