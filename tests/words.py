@@ -1,7 +1,7 @@
 """Every text the program writes, as the source has it, stands exactly in
 the manual page and in the README, and they quote no other.
 
-    words.py SOURCE MANUAL README
+    words.py SOURCE MANUAL README CASES
 
 A quoted piece of output (the manual page's quoted macro arguments and
 literal lines, the README's code spans and code blocks, the shell's
@@ -11,13 +11,16 @@ line, each perhaps followed by the shell's "$"; a result line's
 centimetres are those of its inches, as the program works them out.  Each
 diagnostic is an item of the manual page's DIAGNOSTICS list, and a code
 span of the README's table; one that ends in the system's reason is
-quoted with a reason after it.
+quoted with a reason after it.  Each exit status that the README's table
+and the manual page's EXIT STATUS give is the one that the case table
+(CASES) wants for that case: success, each diagnostic, and any failure for
+those that end in the system's reason, which every failure shares.
 """
 import re
 import struct
 import sys
 
-source, manual, readme = (open(path, encoding="utf-8").read() for path in sys.argv[1:4])
+source, manual, readme, cases = (open(path, encoding="utf-8").read() for path in sys.argv[1:5])
 code = re.sub(r"//[^\n]*", "", source)
 failures = []
 
@@ -112,6 +115,53 @@ for span in spans:
     if span.startswith("in2cm: ") and span not in fixed and \
             not any(re.fullmatch(re.escape(text) + reason, span) for text in reasoned):
         failures.append("the README quotes [%s], which the program does not write" % span)
+
+# Exit statuses: the case table's, for success and for each diagnostic it
+# names (its stderr column is a piece of the diagnostic).
+quoted_field = r'"(?:[^"\\]|\\.)*"'
+rows = re.findall(r"^\S+\s+%s\s+%s\s+([0-9]+)\s+(-|%s)" % (quoted_field, quoted_field, quoted_field), cases, re.M)
+if len(rows) < 10:
+    sys.exit("FAIL words: found only %d cases in the case table" % len(rows))
+success = {int(status) for status, stderr in rows if stderr == "-"}
+failing = {int(status) for status, stderr in rows if stderr != "-"}
+
+
+def statuses(diagnostic):
+    """What the case table wants of a run that writes this diagnostic: None
+    for success, "" for any failure."""
+    if diagnostic is None:
+        return success
+    if diagnostic == "" or any(diagnostic.startswith(text) for text in reasoned):
+        return failing
+    return {int(status) for status, stderr in rows if stderr != "-" and stderr.strip('"') in diagnostic}
+
+
+def exit_status(place, said, diagnostic):
+    want = statuses(diagnostic)
+    what = "success" if diagnostic is None else diagnostic or "a failure"
+    if len(want) != 1:
+        failures.append("%s gives status %s for %s, for which the case table wants %s"
+                        % (place, said, what, sorted(want) or "no case"))
+    elif int(said) not in want:
+        failures.append("%s gives status %s for %s, but the case table wants %d" % (place, said, what, min(want)))
+
+
+for line in prose.splitlines():
+    cells = [cell.strip() for cell in re.split(r"(?<!\\)\|", line)[1:-1]]
+    if len(cells) == 4 and re.fullmatch(r"[0-9]+", cells[0]):
+        diagnostics = re.findall(r"`(in2cm: [^`]*)`", cells[3]) or [None]
+        for diagnostic in diagnostics:
+            exit_status("the README's table", cells[0], diagnostic)
+for diagnostic, said in re.findall(r"`(in2cm: [^`]*)`[^.|`]*?\bstatus ([0-9]+)", re.sub(r"\s+", " ", prose)):
+    exit_status("the README", said, diagnostic)
+section = re.search(r"^\.Sh EXIT STATUS\n(.*?)^\.Sh ", manual, re.M | re.S)
+said = re.findall(r"\b([0-9]+) when\b", section.group(1) if section else "")
+if len(said) != 2:
+    failures.append("the manual page's EXIT STATUS gives [%s], want one status for success and one for failure"
+                    % " ".join(said))
+else:
+    exit_status("the manual page's EXIT STATUS", said[0], None)
+    exit_status("the manual page's EXIT STATUS", said[1], "")
 
 for failure in failures:
     print("FAIL words: " + failure)
