@@ -15,7 +15,8 @@
 # are written again from the rebuilt packages and compared too.  Before
 # the verdict, each tool that BUILDINFO names at another version than here
 # is named.  The verdict names each check that failed: the folder's files,
-# the signature, the rebuild.
+# the sums, the library source, the signature, the SPDX document, the
+# rebuild, the manifests.
 # Exits 0 only when every check holds, 1 when one fails, 2 when it cannot
 # check (usage, a tool missing).
 set -uo pipefail
@@ -78,14 +79,21 @@ while IFS= read -r name; do
 	grep -qxF -- "$name" <<< "$listed" || bad "check-release: $name is not listed in SHA256SUMS"
 done < <(cd "$dir" && ls -A)
 
+stage="the library source"
 if [ -f "$dir/$glibc_source" ]; then
 	[ "$(dpkg-deb -f "$dir/$glibc_source" Package Version 2> /dev/null | tr '\n' ' ')" = "Package: glibc-source Version: $glibc " ] ||
 		bad "check-release: $glibc_source is not Debian's glibc-source $glibc"
 fi
 
-# The sums, and who signed them.  gpgv reads binary keyrings only: an
-# armored one is turned into that first.
-(cd "$dir" && sha256sum --quiet -c SHA256SUMS) || bad "check-release: SHA256SUMS does not match"
+# The sums, each file that does not match them named (one that is missing
+# is named above), and who signed them.  gpgv reads binary keyrings only:
+# an armored one is turned into that first.
+stage="the sums"
+if ! (cd "$dir" && sha256sum --ignore-missing -c SHA256SUMS) > "$work/sums.log" 2>&1; then
+	sed -n 's/^\(.*\): FAILED$/check-release: \1 does not match SHA256SUMS/p' "$work/sums.log" | grep . ||
+		{ cat "$work/sums.log"; true; }
+	bad "check-release: SHA256SUMS does not match the folder's files"
+fi
 stage="the signature"
 if [ -n "$keyring" ] && grep -q '^-----BEGIN PGP PUBLIC KEY BLOCK-----' "$keyring"; then
 	python3 -c '
@@ -131,6 +139,7 @@ exe=$(find "$work/zip" -name in2cm.exe | head -n 1)
 signature "$(published msi)" "$work/msi.sig"
 
 # The SPDX document, made again from the source before it is built.
+stage="the SPDX document"
 in2cm_spdx "$src" "$work/in2cm-$version.spdx" || bad "check-release: cannot write the SPDX document again (reuse)"
 if cmp -s "$work/in2cm-$version.spdx" "$dir/in2cm-$version.spdx"; then
 	echo "same in2cm-$version.spdx"
@@ -184,6 +193,7 @@ done
 # The winget and scoop manifests, where the release has them, written
 # again from the rebuilt packages and the address that the published ones
 # give.
+stage="the manifests"
 if [ -f "$dir/in2cm.json" ]; then
 	mkdir "$work/manifests"
 	url=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["architecture"]["64bit"]["url"].rsplit("/", 1)[0])' \

@@ -11,8 +11,7 @@
 # packaging/check-release.sh must find the release what its source builds,
 # with the installed osslsigncode and with each other that apt offers;
 # with another key, that the signature alone fails; and in a tampered
-# release, a flipped byte, another build's signature, a missing
-# signature, files missing and a file that SHA256SUMS does not list.
+# release, a fault of each kind it looks for, each named.
 #   tests/signing.sh [WORK_DIR]        (default build/signing)
 # Exits 0 on pass, 1 on failure, 77 when a tool is missing.
 set -euo pipefail
@@ -189,13 +188,16 @@ grep -q '^gpgv: .*\(No public key\|BAD signature\)' check.log &&
 [ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with another key, the artefacts are not all the same"; }
 ok "with another key, check-release says that the signature fails, and why, and the bytes are the same" \
 	"with osslsigncode $last, with TMPDIR on $(stat -f -c %T tmpfs), from a checkout owned by $(stat -c %U owned/packaging/check-release.sh)"
-# One folder with every fault, as each check-release is a rebuild: a byte
-# flipped in the .deb, the MSI with a signature of other bytes, with
-# SHA256SUMS made anew and its signature gone, then BUILDINFO and the
-# manifests and the glibc source taken away and a file put in that
-# SHA256SUMS does not list.
+# One folder with a fault of each kind that check-release looks for, as
+# each check-release is a rebuild: a byte flipped in the .deb, the MSI with
+# a signature of other bytes, the signature of SHA256SUMS gone, the SPDX
+# document saying another licence and a manifest another address, both
+# listed anew, the glibc source a stub of another version, a file listed
+# but missing, one manifest neither there nor listed, a dotfile that
+# SHA256SUMS does not list, and BUILDINFO changed after the sums were made.
 deb=$(basename "$(in2cm_artefact deb "$version")")
 msi=$(basename "$(in2cm_artefact msi "$version")")
+glibc_source=$(cd "$dist" && ls glibc-source_*_all.deb) && glibc=${glibc_source#glibc-source_} && glibc=${glibc%_all.deb}
 osslsigncode remove-signature -in "$dist/$msi" -out unsigned.msi > /dev/null || fail "cannot take the MSI's signature off"
 cp "$(flipped unsigned.msi $(($(stat -c %s unsigned.msi) / 2)))" other.msi
 cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCERT="$IN2CM_SIGN_CERT" -DKEY="$IN2CM_SIGN_KEY" \
@@ -206,17 +208,31 @@ mv "$(flipped "tampered/$deb" 1000)" "tampered/$deb"
 # osslsigncode writes the file, then fails as the signature is not of it.
 osslsigncode attach-signature -sigin other.sig -in unsigned.msi -out "tampered/$msi" > /dev/null 2>&1 || true
 [ -f "tampered/$msi" ] || fail "cannot attach another build's signature"
-(cd tampered && rm SHA256SUMS && sha256sum -- * > SHA256SUMS)
-(cd tampered && rm BUILDINFO glibc-source_*_all.deb $in2cm_manifests) && echo extra > tampered/extra.txt
+sed -i 's/^LicenseInfoInFile: MIT$/LicenseInfoInFile: GPL-3.0-or-later/' "tampered/in2cm-$version.spdx"
+sed -i 's|InstallerUrl: "https://[^/]*/|InstallerUrl: "https://elsewhere.invalid/|' tampered/in2cm.in2cm.installer.yaml
+mkdir -p stub/DEBIAN && printf '%s\n' 'Package: glibc-source' 'Version: 0.1-1' 'Architecture: all' \
+	'Maintainer: nobody <nobody@in2cm.invalid>' 'Description: not the source' > stub/DEBIAN/control &&
+	dpkg-deb -b stub "tampered/$glibc_source" > /dev/null || fail "cannot make a stub glibc-source"
+rm tampered/in2cm.in2cm.yaml
+(cd tampered && rm SHA256SUMS && sha256sum -- * > SHA256SUMS && sha256sum - < /dev/null | sed 's/-$/notes.txt/' >> SHA256SUMS)
+echo x > tampered/.htaccess && echo "Tampered: yes" >> tampered/BUILDINFO
+for file in "$deb" "in2cm-$version.spdx" in2cm.in2cm.installer.yaml "$glibc_source" BUILDINFO; do
+	cmp -s "$dist/$file" "tampered/$file" && fail "tampered/$file is not changed"
+done
 check "$work/tampered" "$work/keyring.gpg" && fail "check-release passes a tampered release"
 said=("differs $deb" "differs $msi: its signature is not of its bytes"
 	"check-release: a keyring is given, but SHA256SUMS.asc is missing"
-	"check-release: extra.txt is not listed in SHA256SUMS")
-for name in BUILDINFO "$(cd "$dist" && ls glibc-source_*_all.deb)" $in2cm_manifests; do said+=("check-release: $name is listed in SHA256SUMS but missing"); done
-said+=("check-release: in2cm $version is NOT what its source builds; failed: the folder's files, the signature, the rebuild")
+	"check-release: .htaccess is not listed in SHA256SUMS"
+	"check-release: notes.txt is listed in SHA256SUMS but missing"
+	"check-release: SHA256SUMS does not list in2cm.in2cm.yaml"
+	"check-release: BUILDINFO does not match SHA256SUMS"
+	"check-release: $glibc_source is not Debian's glibc-source $glibc"
+	"differs in2cm-$version.spdx" "differs in2cm.in2cm.installer.yaml" "differs in2cm.in2cm.yaml")
+said+=("check-release: in2cm $version is NOT what its source builds; failed: the folder's files, the library source, the sums, the signature, the SPDX document, the rebuild, the manifests")
 for line in "${said[@]}"; do
 	grep -qxF -- "$line" check.log || { cat check.log; fail "check-release does not say [$line]"; }
 done
 ok "check-release finds the signed release the same, and in a tampered one a flipped byte, another" \
-	"build's signature, a missing signature, missing files and one that is not listed"
+	"build's signature, a missing signature, a changed SPDX document and manifest, another glibc source," \
+	"a file changed after the sums, files missing and unlisted"
 echo "signing: $passed passed, 0 failed"
