@@ -4,6 +4,11 @@
 # in2cm_version DIR: the project's version, from DIR/CMakeLists.txt.
 in2cm_version() { sed -n 's/^project(in2cm VERSION \([0-9.]*\) .*/\1/p' "$1/CMakeLists.txt"; }
 
+# in2cm_epoch DIR: the time of the last commit of the checkout DIR, which
+# every time stamp of a release takes: its committer's, as
+# cmake/epoch.cmake and git archive take it.
+in2cm_epoch() { git -C "$1" log -1 --format=%ct; }
+
 in2cm_kinds="deb rpm tgz zip msi"
 # in2cm_artefact KIND VERSION: where the presets write that package,
 # relative to the source folder (CPack.cmake and msi-target.cmake name them).

@@ -78,7 +78,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git clone -q --no-local --branch "$tag" "$top" "$work/in2cm"
-epoch=$(git -C "$work/in2cm" log -1 --format=%ct)
+epoch=$(in2cm_epoch "$work/in2cm")
 echo "release: building $tag in $work/in2cm at SOURCE_DATE_EPOCH=$epoch"
 (
 	cd "$work/in2cm"

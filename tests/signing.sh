@@ -77,7 +77,7 @@ ok "in2cm.exe signed as built, $(grep -c ' case\..* Passed' cases.log) cases pas
 # time is the build's, not the clock's.
 osslsigncode remove-signature -in src/build/windows/in2cm.exe -out unsigned.exe > /dev/null ||
 	fail "cannot take the signature off in2cm.exe"
-epoch=$(git -C src log -1 --format=%ct)
+epoch=$(in2cm_epoch src)
 for again in again1.exe again2.exe; do
 	cp unsigned.exe "$again"
 	cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCERT="$IN2CM_SIGN_CERT" -DKEY="$IN2CM_SIGN_KEY" \

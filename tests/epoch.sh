@@ -1,0 +1,39 @@
+#!/bin/sh
+# The time that every stamp of a build takes is its commit's committer
+# time, which a rebase or a cherry-pick moves, not its author's: in a
+# throwaway repository whose one commit was authored long before it was
+# made, the configure step (cmake/epoch.cmake), git archive's
+# packaging/epoch and release.sh's (in2cm_epoch) must each give the
+# committer's.  In a source tarball, packaging/epoch holds its time
+# already, and git archive's part is not tried.
+#   epoch.sh SOURCE WORK_DIR CMAKE
+set -u
+source=$1 work=$2/epoch cmake=$3 check=epoch
+. "$source/tests/helpers.sh"
+. "$source/packaging/package-functions.sh"
+need git git
+rm -rf "$work" && mkdir -p "$work/repo/packaging" || exit 1
+cd "$work/repo" || exit 1
+template=$(cat "$source/packaging/epoch")
+case $template in
+*[!0-9]*) cp "$source/.gitattributes" . && cp "$source/packaging/epoch" packaging/ || exit 1 ;;
+*) template="" && echo "no time: a source tarball's, tried without git archive" > packaging/epoch ;;
+esac
+authored=1700000000 committed=1700086400
+git init -q . && git add -A &&
+	GIT_AUTHOR_DATE=@$authored GIT_COMMITTER_DATE=@$committed git -c user.name=epoch -c user.email=epoch@in2cm.invalid \
+		commit -q --allow-empty -m "authored a day before it was committed" || fail "cannot make the repository"
+[ "$(git log -1 --format=%at)" = "$authored" ] && [ "$(git log -1 --format=%ct)" = "$committed" ] ||
+	fail "git did not keep the two times apart"
+got=$(env -u SOURCE_DATE_EPOCH "$cmake" -DIN2CM_SOURCE="$work/repo" -P "$source/cmake/epoch.cmake" 2>&1) ||
+	fail "cmake/epoch.cmake failed: $got"
+[ "$got" = "$committed" ] || fail "the configure step takes $got, not the commit's time $committed"
+got=$(in2cm_epoch "$work/repo")
+[ "$got" = "$committed" ] || fail "in2cm_epoch, which release.sh takes, gives $got, not the commit's time $committed"
+if [ -n "$template" ]; then
+	got=$(git archive HEAD packaging/epoch | tar xOf -)
+	[ "$got" = "$committed" ] || fail "git archive writes $got into packaging/epoch, not the commit's time $committed"
+	echo "ok: the configure step, release.sh and git archive take the commit's time, not the author's"
+else
+	echo "ok: the configure step and release.sh take the commit's time, not the author's (a tarball: git archive is not tried)"
+fi
