@@ -79,6 +79,18 @@ deb)
 		echo "$field: $value"
 	done
 	dpkg-deb -f "$package" Depends | grep -q 'libc6' || fail "Depends does not name libc6"
+	# Installed-Size, as dpkg-gencontrol counts the files that it installs.
+	need dpkg-gencontrol dpkg-dev
+	mkdir -p "$work/gencontrol/debian" &&
+		printf '%s\n' 'Source: in2cm' 'Maintainer: in2cm <in2cm@in2cm.invalid>' '' 'Package: in2cm' 'Architecture: any' \
+			'Description: in2cm' ' in2cm' > "$work/gencontrol/debian/control" || exit 1
+	changelog=$(cd "$(dirname "$0")/../packaging" && pwd)/changelog
+	counted=$(cd "$work/gencontrol" && dpkg-gencontrol -pin2cm -l"$changelog" \
+		-P"$work/root" -O 2> /dev/null | sed -n 's/^Installed-Size: //p')
+	declared=$(dpkg-deb -f "$package" Installed-Size)
+	[ -n "$counted" ] && [ "$counted" = "$declared" ] ||
+		fail "Installed-Size is [$declared], where dpkg-gencontrol counts [$counted] for the files"
+	echo "Installed-Size: $declared, as dpkg-gencontrol counts it"
 	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/copyright \
 		usr/share/doc/in2cm/changelog.gz usr/share/man/man1/in2cm.1.gz
 	# Every stanza of the DEP-5 file, the Files stanza and the licence's
