@@ -79,7 +79,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git clone -q --no-local --branch "$tag" "$top" "$work/in2cm"
 epoch=$(in2cm_epoch "$work/in2cm")
-echo "release: building $tag in $work/in2cm at SOURCE_DATE_EPOCH=$epoch"
+echo "release: building $tag in $work/in2cm, on $(stat -f -c %T "$work"), at SOURCE_DATE_EPOCH=$epoch"
 (
 	cd "$work/in2cm"
 	export SOURCE_DATE_EPOCH=$epoch

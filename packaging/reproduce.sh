@@ -85,25 +85,38 @@ passed=0 failed=0
 # The release from a tag.  The second runs on a tmpfs of its own, mounted
 # in /tmp, which every user can enter: nobody could not build in a work
 # folder under /root, and the first release's file system (ext4, say) is
-# not the tmpfs.  Its folder is copied out for the comparisons below.
+# not the tmpfs.  release.sh builds in a folder of TMPDIR's, which for the
+# first is the work folder and for the second the tmpfs, and says on what
+# it builds.  Its folder is copied out for the comparisons below.
 git clone -q --no-local "$top" "$work/tagged"
 git -C "$work/tagged" tag -f "v$version" > /dev/null
-(cd "$work/tagged" && umask 022 && TZ=UTC packaging/release.sh "$work/dist-a") > "$work/release-a.log" 2>&1 ||
+mkdir "$work/tmp-a"
+(cd "$work/tagged" && umask 022 && TZ=UTC TMPDIR="$work/tmp-a" packaging/release.sh "$work/dist-a") > "$work/release-a.log" 2>&1 ||
 	{ tail -n 20 "$work/release-a.log"; echo "FAIL release: it failed"; exit 1; }
-second=$work/tagged-again
-filesystems=""
+second=$work/tagged-again tmp_b=$work/tmp-b varied=""
 if [ -n "$host" ] && mnt=$(mktemp -d /tmp/in2cm-reproduce.XXXXXX) && mount -t tmpfs -o mode=0755 tmpfs "$mnt"; then
 	trap 'umount "$mnt" && rmdir "$mnt"' EXIT
-	second=$mnt/tagged-again
-	filesystems="$(stat -f -c %T "$mnt"), the first's $(stat -f -c %T "$work")"
-	[ "$(stat -f -c %T "$mnt")" != "$(stat -f -c %T "$work")" ] ||
+	second=$mnt/tagged-again tmp_b=$mnt/tmp
+	if [ "$(stat -f -c %T "$mnt")" != "$(stat -f -c %T "$work")" ]; then
+		varied=1
+	else
 		skipped="the work folder is on a tmpfs too: the file system is not varied"
+	fi
 else
 	skipped="no tmpfs can be mounted here (root): the file system is not varied"
 fi
-clone="--branch v$version $work/tagged" build "packaging/release.sh '$second/dist'" "$second" 077 Asia/Tokyo fr_FR.UTF-8 "" "$host"
+mkdir "$tmp_b"
+[ -z "$host" ] || chown nobody:nogroup "$tmp_b"
+clone="--branch v$version $work/tagged" build "TMPDIR='$tmp_b' packaging/release.sh '$second/dist'" "$second" 077 \
+	Asia/Tokyo fr_FR.UTF-8 "" "$host"
 cp -R "$second/dist" "$work/dist-b"
-[ -z "$filesystems" ] || echo "reproduce: the second release ran on ${filesystems}"
+on() { sed -n 's/^release: building .*, on \(.*\), at SOURCE_DATE_EPOCH=.*/\1/p' "$1"; }
+fs_a=$(on "$work/release-a.log") fs_b=$(on "$work/$(basename "$second").log")
+echo "reproduce: the first release built on ${fs_a:-?}, the second on ${fs_b:-?}"
+if [ -z "$fs_a" ] || [ -z "$fs_b" ] || { [ -n "$varied" ] && [ "$fs_a" = "$fs_b" ]; }; then
+	echo "FAIL release: the two releases did not build on two file systems, or did not say on which"
+	exit 1
+fi
 
 # A checkout owned by another user, which git refuses to read: the build
 # must stop and say so, not take a time of its own for the packages.
