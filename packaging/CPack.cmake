@@ -28,13 +28,11 @@ else()
   set(CPACK_RPM_PACKAGE_AUTOREQ ON)
   set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_CURRENT_LIST_DIR}/rpm-changelog")
   set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
-  # The same bytes from every build of one commit.
+  # The same bytes from every build of one commit (rpm-defines.spec).
+  file(READ "${CMAKE_CURRENT_LIST_DIR}/rpm-defines.spec" rpm_defines)
   set(CPACK_RPM_SPEC_MORE_DEFINE "
 %define packager ${CPACK_PACKAGE_CONTACT}
-%define _buildhost reproducible
-%define use_source_date_epoch_as_buildtime 1
-%define clamp_mtime_to_source_date_epoch 1
-%define _build_id_links none")
+${rpm_defines}")
 endif()
 # cpack reads this file as it starts: the archives' time stamps are then
 # those of the commit, and a zip's, which are local time, are UTC's.

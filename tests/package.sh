@@ -123,6 +123,21 @@ rpm)
 		echo "$tag: $value" | head -n 1
 	done
 	[ "$(rpm -qp --qf '%{LICENSE}' "$package" 2> /dev/null)" = MIT ] || fail "License is not MIT"
+	# The files' times are clamped by the macro that the rpm at hand reads:
+	# this one's, and rpm 4.20's, which defines no
+	# clamp_mtime_to_source_date_epoch and warns where a spec defines it.
+	defines=$(grep -v '^#' "$(dirname "$0")/../packaging/rpm-defines.spec")
+	for macros in here 4.20; do
+		undefine=""
+		[ "$macros" = here ] || undefine=--undefine=clamp_mtime_to_source_date_epoch
+		before=$(rpm $undefine --eval '%{?clamp_mtime_to_source_date_epoch:old}')
+		after=$(rpm $undefine --eval "$defines" --eval \
+			'%{?clamp_mtime_to_source_date_epoch:clamp=%{clamp_mtime_to_source_date_epoch}} %{?build_mtime_policy:policy=%{build_mtime_policy}}' | tail -n 1)
+		want=" policy=clamp_to_source_date_epoch"
+		[ "$before" != old ] || want="clamp=1 "
+		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, rpm-defines.spec sets [$after], want [$want]"
+	done
+	echo "rpm-defines.spec clamps the times with this rpm's macros and with rpm 4.20's"
 	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/LICENSE usr/share/man/man1/in2cm.1.gz
 	program=$work/root/usr/bin/in2cm
 	# Each version that the program needs of a library is one that rpm
