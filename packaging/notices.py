@@ -2,6 +2,7 @@
 holds, found from the linker's map of it.
 
     notices.py MAP NAME NOTICES BUILT_USING [--crlf]
+    notices.py --entry PACKAGE...
 
 The components are the archives that the linker took members from and the
 object files that it loaded, outside the build tree.  Each file is traced
@@ -11,8 +12,10 @@ with the licence texts of /usr/share/common-licenses that it points to.
 NAME is what the notices are of (in2cm.exe, say).  BUILT_USING gets the
 source packages, as Debian's Built-Using field names them.  --crlf ends
 the lines as Windows' Notepad wants.  Fails, naming the file and its
-package, where licences.txt does not know that package.
+package, where licences.txt does not know that package.  With --entry, says
+which line of licences.txt each package takes, or fails.
 """
+import fnmatch
 import os
 import re
 import subprocess
@@ -69,22 +72,45 @@ def query(package, field):
                           capture_output=True, text=True, check=True).stdout
 
 
-def main():
-    args = [a for a in sys.argv[1:] if a != "--crlf"]
-    if len(args) != 4:
-        sys.exit(__doc__)
-    map_path, name, out_path, built_using_path = args
+def read_table():
+    """licences.txt's lines, by the package name or pattern each begins with."""
     table = {}
     with open(TABLE, encoding="utf-8") as f:
         for line in f:
             if line.strip() and not line.startswith("#"):
                 fields = [field.strip() for field in line.split("|")]
                 table[fields[0]] = fields[1:]
+    return table
+
+
+def entry(table, package):
+    """The line of licences.txt for the package (whose name may hold the
+    version of what it packs, as libgcc-12-dev does), or None."""
+    for pattern, fields in table.items():
+        if fnmatch.fnmatchcase(package, pattern):
+            return fields
+    return None
+
+
+def main():
+    if sys.argv[1:2] == ["--entry"] and len(sys.argv) > 2:
+        table = read_table()
+        for package in sys.argv[2:]:
+            fields = entry(table, package)
+            if fields is None:
+                sys.exit("notices: %s does not know the Debian package %s" % (TABLE, package))
+            print("%s: %s, %s" % (package, fields[0], fields[1]))
+        return
+    args = [a for a in sys.argv[1:] if a != "--crlf"]
+    if len(args) != 4:
+        sys.exit(__doc__)
+    map_path, name, out_path, built_using_path = args
+    table = read_table()
     packages = {}
     for path in taken(map_path):
         packages.setdefault(package_of(path), []).append(path)
     for package, paths in packages.items():
-        if package not in table:
+        if entry(table, package) is None:
             sys.exit("notices: the linker took %s from the Debian package %s, which %s does not know: "
                      "add its component, licence and note there" % (paths[0], package, TABLE))
 
@@ -95,7 +121,7 @@ def main():
             "full, then the licence texts that the file points to.", ""]
     body, sources, texts = [], set(), []
     for k, (package, paths) in enumerate(packages.items(), 1):
-        component, licence, needs, note = table[package]
+        component, licence, needs, note = entry(table, package)
         version = query(package, "Version")
         source = "%s %s" % (query(package, "source:Package"), query(package, "source:Version"))
         sources.add("%s (= %s)" % tuple(source.split(" ")))
