@@ -27,8 +27,9 @@ wine=${IN2CM_EMULATOR:-wine}
 need "${wine##* }" wine; need wineserver wine
 [ -f "$msi" ] || skip "no $msi: build the windows preset first"
 
-rm -rf "$work" && mkdir -p "$work/elsewhere" || exit 1
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+rm -rf "$work" && mkdir -p "$work/elsewhere" && mkdir -m 700 "$work/runtime" || exit 1
+# (Wine 10 wants XDG_RUNTIME_DIR, as wine_server.cmake says.)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= XDG_RUNTIME_DIR="$work/runtime"
 trap 'wineserver -k > /dev/null 2>&1' EXIT
 # reg VALUE: the system's PATH and the like, read from the registry.
 environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'

@@ -2,7 +2,9 @@
 #
 #   cmake -DACTION=start|stop -DWINESERVER=path -DWINE=command -P wine_server.cmake
 #
-# WINEPREFIX comes from the environment.  The server and the processes that
+# WINEPREFIX and XDG_RUNTIME_DIR, which wine 10 wants set, come from the
+# environment; the runtime folder is made, for its owner alone, as a
+# login's is.  The server and the processes that
 # wine starts outlive this script, so they get a log file for their output:
 # were they to hold CTest's pipe, CTest would wait for them to end.
 
@@ -15,6 +17,12 @@ endif()
 set(log "${prefix}.log")
 
 if(ACTION STREQUAL "start")
+  set(runtime "$ENV{XDG_RUNTIME_DIR}")
+  if(NOT IS_ABSOLUTE "${runtime}")
+    message(FATAL_ERROR "XDG_RUNTIME_DIR is not set: wine 10 writes an error into every console without it")
+  endif()
+  file(MAKE_DIRECTORY "${runtime}")
+  file(CHMOD "${runtime}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   file(MAKE_DIRECTORY "${prefix}")
   file(WRITE "${log}" "")
   # A server that an earlier run left, one stopped before its clean-up say,
