@@ -21,6 +21,9 @@ echo "ci: installing" $lacking
 flag=/var/lib/man-db/auto-update status=0
 [ "${CI:-}" = true ] && [ -e "$flag" ] || flag=""
 [ -z "$flag" ] || rm "$flag"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $lacking || status=$?
+# Another apt (unattended-upgrades, say) may hold the package lock: apt
+# waits for it, where it would fail at once.
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $lacking ||
+	status=$?
 [ -z "$flag" ] || touch "$flag"
 exit "$status"

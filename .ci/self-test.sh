@@ -8,7 +8,9 @@
 # - under IN2CM_STRICT=1 a check that skips (exit 77) fails, where without
 #   it CTest sees the skip;
 # - .ci/run exits with a failure when one of its jobs failed, and 0 when
-#   every job passed.
+#   every job passed;
+# - every apt-get that installs, in the README's commands and CI's, waits
+#   for the package lock.
 # Each pair is a fault and its baseline, so that a check that always says
 # yes, or always no, is seen.
 #   .ci/self-test.sh        exits 0 when every check holds, 1 otherwise
@@ -61,6 +63,21 @@ expect 0 "strict.sh passes a check that passes, under IN2CM_STRICT=1" env IN2CM_
 expect 77 "strict.sh keeps a skip without IN2CM_STRICT" env -u IN2CM_STRICT sh tests/strict.sh sh -c 'exit 77'
 want_text="IN2CM_STRICT is set"
 expect fails "strict.sh fails a skip under IN2CM_STRICT=1" env IN2CM_STRICT=1 sh tests/strict.sh sh -c 'exit 77'
+
+# Each apt-get that installs or updates, in the README's commands and in
+# CI's, waits for a package lock that another apt (unattended-upgrades,
+# say) holds, where it would fail at once.
+# (Not .ci/run's pattern that finds the README's commands.)
+calls=$(cd "$top" && grep -ho 'apt-get [^&|;]*\(install\|update\)' README.md .ci/run .ci/install.sh | grep -vF '.*')
+want_text=""
+if [ "$(printf '%s\n' "$calls" | grep -c .)" -ge 5 ] && ! printf '%s\n' "$calls" | grep -v -- '-o DPkg::Lock::Timeout=[1-9]'; then
+	echo "ok: each of the $(printf '%s\n' "$calls" | grep -c .) installs and updates waits for the package lock"
+	passed=$((passed + 1))
+else
+	printf '%s\n' "$calls" | sed 's/^/    /'
+	echo "FAIL ci-self-test: an apt-get of the README's or CI's does not wait for the package lock (DPkg::Lock::Timeout)"
+	failed=$((failed + 1))
+fi
 
 # .ci/run itself, on a project of two jobs: the second fails when
 # IN2CM_SELF_TEST_FAIL is set.

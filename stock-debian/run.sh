@@ -46,7 +46,7 @@ within() {
 	chroot "$1" /usr/sbin/runuser -l "$2" -c "$3" < /dev/null
 }
 # readme PRESET: the README's command that ends in building PRESET.
-readme() { grep -x "sudo apt-get update && .* --preset $1\( && .*\)\?" "$top/README.md"; }
+readme() { grep -x "sudo apt-get .*update && .* --preset $1\( && .*\)\?" "$top/README.md"; }
 
 mkdir -p "$work"
 start=$SECONDS
