@@ -1,5 +1,5 @@
 #!/bin/bash
-# Tries the project on a stranger's machine: a stock Debian 12, as
+# Tries the project on a stranger's machine: a stock Debian 13 or 12, as
 # mmdebstrap --variant=minbase makes it, with /tmp on a tmpfs, not on the
 # image that CI runs on.  In one new root, a user who may use sudo runs the
 # README's two commands as written, in a checkout of their own; in
@@ -8,12 +8,19 @@
 # Says how long each took.  Too long for CI, which checks what this found
 # by cheaper means; run it before a change that touches what a fresh
 # machine needs.
-#   stock-debian/run.sh [WORK_DIR]        (default /var/tmp/in2cm-stock)
+#   stock-debian/run.sh [SUITE [WORK_DIR]]
+# SUITE is trixie (Debian 13) or bookworm (Debian 12, the default); WORK_DIR
+# is /var/tmp/in2cm-stock-SUITE unless given.
 # Needs root and Debian's mmdebstrap; every root is made from the Debian
 # archive, so it needs to reach it.  Exits 0 when both pass.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-/var/tmp/in2cm-stock}
+suite=${1:-bookworm}
+case $suite in
+bookworm | trixie) ;;
+*) echo "stock-debian: the suite is bookworm or trixie, not $suite"; exit 2 ;;
+esac
+work=${2:-/var/tmp/in2cm-stock-$suite}
 [ "$(id -u)" -eq 0 ] || { echo "stock-debian: run as root"; exit 2; }
 command -v mmdebstrap > /dev/null || { echo "stock-debian: mmdebstrap is not installed (Debian package mmdebstrap)"; exit 2; }
 
@@ -23,7 +30,7 @@ cleanup() {
 	for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount -R -l "${mounted[k]}" 2> /dev/null || true; done
 }
 trap cleanup EXIT
-# root NAME: a new minbase root with Debian 12's archive, its updates and
+# root NAME: a new minbase root with the suite's archive, its updates and
 # its security updates, as the installer sets a machine up, with the
 # kernel's file systems and /tmp on a tmpfs.
 root() {
@@ -31,7 +38,7 @@ root() {
 	rm -rf "$dir"
 	# (With no mirror named, mmdebstrap takes Debian's, and adds the updates
 	# and the security updates of a stable release.)
-	mmdebstrap --quiet --variant=minbase bookworm "$dir"
+	mmdebstrap --quiet --variant=minbase "$suite" "$dir"
 	mount -t proc proc "$dir/proc" && mounted+=("$dir/proc")
 	for fs in sys dev; do
 		mount --rbind "/$fs" "$dir/$fs" && mounted+=("$dir/$fs")
@@ -58,7 +65,7 @@ within "$work/user" root "apt-get update -qq && apt-get install -y -qq sudo > /d
 git clone -q --no-local "$top" "$work/user/home/alice/in2cm"
 chroot "$work/user" chown -R alice:alice /home/alice/in2cm
 made=$((SECONDS - start))
-echo "stock-debian: a minbase root with a sudo user made in $made s"
+echo "stock-debian: a minbase $suite root with a sudo user made in $made s"
 
 status=0
 t=$SECONDS
