@@ -12,13 +12,19 @@
 # compares each artefact: one line each, "same" or "differs" (diffoscope,
 # where installed, says how).  A signature must also be one of the bytes it
 # is attached to.  The winget and scoop manifests, where there are any,
-# are written again from the rebuilt packages and compared too.  Before
-# the verdict, each tool that BUILDINFO names at another version than here
-# is named.  The verdict names each check that failed: the folder's files,
-# the sums, the library source, the signature, the SPDX document, the
-# rebuild, the manifests.
+# are written again from the rebuilt packages and compared too.  First,
+# each tool that BUILDINFO names at another version than here is named.
+# The verdict names each check that failed: the folder's files, the sums,
+# the library source, the signature, the SPDX document, the rebuild, the
+# manifests.
+# A release that BUILDINFO says was built on another Debian release than
+# this one is rebuilt where it was built: in a root of that release, which
+# mmdebstrap makes (as root, or as a user where it can make a user
+# namespace) from Debian's archive, with the packages that the check needs
+# as that archive has them now, and nothing kept.
 # Exits 0 only when every check holds, 1 when one fails, 2 when it cannot
-# check (usage, a tool missing).
+# check here (usage, a tool missing, a rebuild that did not run), saying
+# what to do instead.  Every run ends in a verdict line.
 set -uo pipefail
 usage="usage: check-release.sh DIR [KEYRING]"
 case ${1:-} in
@@ -26,8 +32,14 @@ case ${1:-} in
 "" | -*) echo "$usage" >&2; exit 2 ;;
 esac
 [ $# -le 2 ] || { echo "$usage" >&2; exit 2; }
-[ -d "$1" ] || { echo "check-release: no folder $1" >&2; exit 2; }
-[ -z "${2:-}" ] || [ -f "$2" ] || { echo "check-release: no keyring $2" >&2; exit 2; }
+what="the release in $1"
+# cannot WHY [INSTEAD]: the verdict of a check that could not be made here.
+cannot() {
+	echo "check-release: $what could not be checked here: $1${2:+; instead, $2}"
+	exit 2
+}
+[ -d "$1" ] || cannot "there is no folder $1"
+[ -z "${2:-}" ] || [ -f "$2" ] || cannot "there is no keyring $2"
 dir=$(realpath "$1") keyring=${2:+$(realpath "$2")}
 failed="" stage="the folder's files"
 # bad MESSAGE: says it, and that the check at hand failed.
@@ -35,26 +47,76 @@ bad() {
 	echo "$*"
 	case " $failed," in *" $stage,"*) ;; *) failed="${failed:+$failed,} $stage" ;; esac
 }
-for tool in sha256sum:coreutils tar:tar unzip:unzip osslsigncode:osslsigncode openssl:openssl cmake:cmake \
-	python3:python3 msiinfo:msitools reuse:reuse ${keyring:+gpgv:gpgv}; do
-	command -v "${tool%%:*}" > /dev/null 2>&1 ||
-		{ echo "check-release: ${tool%%:*} is not installed (Debian package ${tool#*:})"; exit 2; }
-done
 
 tarball=$(cd "$dir" && ls in2cm-*.tar.gz 2> /dev/null | grep -v -- '-linux-' | head -n 1)
-[ -n "$tarball" ] || { echo "check-release: no source tarball in2cm-VERSION.tar.gz in $dir"; exit 2; }
+[ -n "$tarball" ] || cannot "there is no source tarball in2cm-VERSION.tar.gz in $dir"
 version=${tarball#in2cm-}
 version=${version%.tar.gz}
+what="in2cm $version"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-tar xzf "$dir/$tarball" -C "$work" || { echo "check-release: cannot unpack $tarball"; exit 2; }
+tar xzf "$dir/$tarball" -C "$work" || cannot "$tarball cannot be unpacked"
 src=$work/in2cm-$version
 . "$src/packaging/package-functions.sh"
 
+# Where it was built, and with what: another Debian release is one that this
+# one cannot stand for; another version of a tool may make other bytes.
+here=$(. /etc/os-release 2> /dev/null && echo "${PRETTY_NAME:-}")
+origin=$(sed -n 's/^Build-Origin: //p' "$dir/BUILDINFO" 2> /dev/null)
+if [ -n "$origin" ] && [ "$origin" != "$here" ]; then
+	echo "check-release: $what was built on $origin, and this is ${here:-not Debian}: it is rebuilt in a root of $origin"
+	suite=$(sed -n 's/^Debian GNU\/Linux [0-9]* (\([a-z]*\))$/\1/p' <<< "$origin")
+	[ -n "$suite" ] || cannot "BUILDINFO's Build-Origin names no Debian release: $origin" "check it on the system it names"
+	command -v mmdebstrap > /dev/null 2>&1 ||
+		cannot "mmdebstrap, which makes a root of $origin, is not installed (Debian package mmdebstrap)" \
+			"install mmdebstrap and run this again (as root, or as a user who may make user namespaces), or run it on $origin"
+	# In the root: what the README has a user install for this check, from
+	# the release's own .ci/packages, and BUILDINFO's tools, each as the
+	# archive has it now.
+	packages=$(sed -En 's/^(all|package|portable|windows|signing): //p' "$src/.ci/packages"
+		sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (.*)$/\1/p' "$dir/BUILDINFO")
+	packages=$(echo $packages | tr ' ' '\n' | sort -u | tr '\n' ',')
+	printf '%s\n' '#!/bin/sh' 'cd /check && tar xzf "release/$1" && exec "${1%.tar.gz}/packaging/check-release.sh" release ${2:+"$2"}' \
+		> "$work/inside.sh"
+	# The root lives only while mmdebstrap runs; it is large, so it is made
+	# on a disk, not on a /tmp that may be a tmpfs.
+	echo "check-release: making a root of $origin with mmdebstrap, which downloads its packages: this takes minutes"
+	TMPDIR=/var/tmp mmdebstrap --quiet --variant=minbase --include="${packages%,}" \
+		--customize-hook='mkdir -p "$1/check/release"' --customize-hook="sync-in $dir /check/release" \
+		--customize-hook="copy-in $work/inside.sh ${keyring:+$keyring} /check" \
+		--customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+			sh /check/inside.sh $tarball ${keyring:+/check/$(basename "$keyring")}; echo \$? > $work/status" \
+		"$suite" /dev/null > "$work/mmdebstrap.log" 2>&1 ||
+		{ tail -n 20 "$work/mmdebstrap.log"; cannot "mmdebstrap could not make a root of $origin" "run this on $origin"; }
+	cat "$work/mmdebstrap.log"
+	status=$(cat "$work/status" 2> /dev/null) || cannot "the check did not run in the root of $origin" "run this on $origin"
+	exit "$status"
+fi
+if [ -f "$dir/BUILDINFO" ]; then
+	others=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (\(.*\))$/\1 \2/p' "$dir/BUILDINFO" |
+		while read -r tool was; do
+			now=$(dpkg-query -W -f '= ${Version}' "$tool" 2> /dev/null || echo "not installed")
+			[ "$now" = "$was" ] || echo "check-release: $tool was $was, here $now"
+		done)
+	if [ -n "$others" ]; then
+		printf '%s\n' "$others"
+		echo "check-release: these tools are not BUILDINFO's, which may be why an artefact differs"
+	fi
+fi
+for tool in sha256sum:coreutils tar:tar unzip:unzip osslsigncode:osslsigncode openssl:openssl cmake:cmake \
+	python3:python3 msiinfo:msitools reuse:reuse ${keyring:+gpgv:gpgv}; do
+	command -v "${tool%%:*}" > /dev/null 2>&1 ||
+		cannot "${tool%%:*} is not installed (Debian package ${tool#*:})" "install it and run this again"
+done
+
 # What the folder holds: what release.sh puts there, each file listed in
 # SHA256SUMS, and nothing else.  The manifests come all four or none.
-[ -f "$dir/SHA256SUMS" ] || { echo "check-release: no SHA256SUMS in $dir"; exit 1; }
+[ -f "$dir/SHA256SUMS" ] || {
+	echo "check-release: there is no SHA256SUMS in $dir"
+	echo "check-release: $what is NOT what its source builds; failed: the folder's files"
+	exit 1
+}
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dir/SHA256SUMS" | sort)
 # The source of the glibc in the portable program, of the version that its
 # notices name.
@@ -111,7 +173,7 @@ for line in open(sys.argv[1], encoding="ascii", errors="replace"):
     elif inside and not line.startswith("="):
         body.append(line)
 sys.stdout.buffer.write(b"".join(blocks))' "$keyring" > "$work/keyring.gpg" ||
-		{ echo "check-release: cannot read the armored keyring $keyring"; exit 2; }
+		cannot "the armored keyring $keyring cannot be read"
 	keyring_file=$work/keyring.gpg
 else
 	keyring_file=$keyring
@@ -155,7 +217,11 @@ echo "check-release: rebuilding in2cm $version in $src"
 		export GIT_CEILING_DIRECTORIES="$work" || exit 1
 	[ ! -f "$work/exe.sig" ] || export IN2CM_SIGNATURE="$work/exe.sig"
 	in2cm_build_packages
-) > "$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; echo "check-release: the rebuild failed"; exit 1; }
+) > "$work/build.log" 2>&1 || {
+	tail -n 30 "$work/build.log"
+	cannot "the rebuild failed, for the reason above${failed:+, and these checks failed:$failed}" \
+		"run this where the release was built, with BUILDINFO's tools"
+}
 msi=$src/$(in2cm_artefact msi "$version")
 if [ -f "$work/msi.sig" ]; then
 	cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DOPENSSL="$(command -v openssl)" -DSIGNATURE="$work/msi.sig" \
@@ -212,19 +278,6 @@ if [ -f "$dir/in2cm.json" ]; then
 	done
 fi
 
-# What built the release, against what rebuilt it here: another version of
-# a tool may make other bytes.
-if [ -f "$dir/BUILDINFO" ]; then
-	others=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (\(.*\))$/\1 \2/p' "$dir/BUILDINFO" |
-		while read -r tool was; do
-			now=$(dpkg-query -W -f '= ${Version}' "$tool" 2> /dev/null || echo "not installed")
-			[ "$now" = "$was" ] || echo "check-release: $tool was $was, here $now"
-		done)
-	if [ -n "$others" ]; then
-		printf '%s\n' "$others"
-		echo "check-release: these tools are not BUILDINFO's, which may be why an artefact differs"
-	fi
-fi
 if [ -z "$failed" ]; then
 	echo "check-release: in2cm $version is what its source builds"
 	exit 0

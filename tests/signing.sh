@@ -10,8 +10,9 @@
 # release, run as written with the throwaway key added to KEYS, must pass;
 # packaging/check-release.sh must find the release what its source builds,
 # with the installed osslsigncode and with each other that apt offers;
-# with another key, that the signature alone fails; and in a tampered
-# release, a fault of each kind it looks for, each named.
+# with another key, that the signature alone fails; in a tampered
+# release, a fault of each kind it looks for, each named; and in a release
+# built on another Debian, where no root of it can be made, status 2.
 #   tests/signing.sh [WORK_DIR]        (default build/signing)
 # Exits 0 on pass, 1 on failure, 77 when a tool is missing.
 set -euo pipefail
@@ -235,4 +236,17 @@ done
 ok "check-release finds the signed release the same, and in a tampered one a flipped byte, another" \
 	"build's signature, a missing signature, a changed SPDX document and manifest, another glibc source," \
 	"a file changed after the sums, files missing and unlisted"
+# Built on another Debian release than this one, as BUILDINFO says: said
+# first, and where no root of that release can be made (no mmdebstrap on
+# PATH), status 2 and what to run instead.
+cp -r "$dist" elsewhere && sed -i 's|^Build-Origin: .*|Build-Origin: Debian GNU/Linux 99 (nosuch)|' elsewhere/BUILDINFO
+mkdir no-mmdebstrap && for file in /usr/bin/* /bin/*; do
+	[ "${file##*/}" = mmdebstrap ] || [ -e "no-mmdebstrap/${file##*/}" ] || ln -s "$file" "no-mmdebstrap/${file##*/}"
+done
+status=0 && PATH=$work/no-mmdebstrap check "$work/elsewhere" "$work/keyring.gpg" || status=$?
+[ "$status" -eq 2 ] &&
+	head -n 1 check.log | grep -q "^check-release: in2cm $version was built on Debian GNU/Linux 99 (nosuch), and this is " &&
+	tail -n 1 check.log | grep -q "^check-release: in2cm $version could not be checked here: mmdebstrap, .*; instead, .*" ||
+	{ cat check.log; fail "built elsewhere, without mmdebstrap, check-release gives status $status, not 2 with the reason and what to run"; }
+ok "built on another Debian, check-release says so first, and without mmdebstrap gives status 2 and what to run"
 echo "signing: $passed passed, 0 failed"
