@@ -59,13 +59,16 @@ rpmlint)
 	# empty.  Signing is the distribution's step, and the project has no
 	# home page.  rpmlint 2.4 looks for a manual page named after the
 	# section, not the program, so it misses every one; package.sh checks
-	# that it is there.
+	# that it is there.  rpmlint 2.7 (Debian 13's) spells the summary and
+	# the description against American English, and "centimetres" is the
+	# program's word.
 	config=${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml
 	cat > "$config" <<-'TOML' || fail "cannot write $config"
 	CompressExtension = "gz"
 	ValidLicenses = ["MIT"]
 	Filters = ["^in2cm[^ ]*: E: no-signature$", "^in2cm[^ ]*: W: no-url-tag$",
-	           "^in2cm[^ ]*: W: no-manual-page-for-binary in2cm$"]
+	           "^in2cm[^ ]*: W: no-manual-page-for-binary in2cm$",
+	           "^in2cm[^ ]*: E: spelling-error \\('centimetres', '(Summary\\(en_US\\)|%description -l en_US) centimetres -> "]
 	TOML
 	out=$(rpmlint -c "$config" "$file" 2>&1); status=$?
 	rm -f "$config"
