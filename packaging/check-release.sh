@@ -219,8 +219,8 @@ echo "check-release: rebuilding in2cm $version in $src"
 	in2cm_build_packages
 ) > "$work/build.log" 2>&1 || {
 	tail -n 30 "$work/build.log"
-	cannot "the rebuild failed, for the reason above${failed:+, and these checks failed:$failed}" \
-		"run this where the release was built, with BUILDINFO's tools"
+	[ -z "$failed" ] || { echo "check-release: $what is NOT what its source builds; failed:$failed, and the rebuild did not run"; exit 1; }
+	cannot "the rebuild failed, for the reason above" "run this where the release was built, with BUILDINFO's tools"
 }
 msi=$src/$(in2cm_artefact msi "$version")
 if [ -f "$work/msi.sig" ]; then
