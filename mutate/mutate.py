@@ -41,7 +41,7 @@ what an earlier one left.
 
     python3 mutate/mutate.py [--jobs N] [--list] [--only TEXT] [--platform P]
 
---jobs N (default: one a processor) makes N trees under build/mutate for
+--jobs N (default: one a processor it may run on) makes N trees under build/mutate for
 the Linux mutants and N for the Windows ones (as many as there are
 mutants, where that is fewer); the two platforms run at once, each
 compiling and deciding N mutants at a time.  --list prints the mutants and
@@ -792,7 +792,10 @@ def self_test(source, noop, noops, platform, trees, started):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    # The processors that this process may run on, as nproc counts them: a
+    # machine's share (taskset, a container's cpuset) may be fewer than it has.
+    processors = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    parser.add_argument("--jobs", type=int, default=processors or 1)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--only", default="")
     parser.add_argument("--platform", choices=("linux", "windows"), action="append")
