@@ -28,8 +28,8 @@ else()
   set(CPACK_RPM_PACKAGE_AUTOREQ ON)
   set(CPACK_RPM_CHANGELOG_FILE "${CMAKE_CURRENT_LIST_DIR}/rpm-changelog")
   set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
-  # The same bytes from every build of one commit (rpm-defines.spec).
-  file(READ "${CMAKE_CURRENT_LIST_DIR}/rpm-defines.spec" rpm_defines)
+  # The same bytes from every build of one commit (rpm-defines).
+  file(READ "${CMAKE_CURRENT_LIST_DIR}/rpm-defines" rpm_defines)
   set(CPACK_RPM_SPEC_MORE_DEFINE "
 %define packager ${CPACK_PACKAGE_CONTACT}
 ${rpm_defines}")

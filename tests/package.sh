@@ -125,8 +125,8 @@ rpm)
 	[ "$(rpm -qp --qf '%{LICENSE}' "$package" 2> /dev/null)" = MIT ] || fail "License is not MIT"
 	# The files' times are clamped by the macro that the rpm at hand reads:
 	# this one's, and rpm 4.20's, which defines no
-	# clamp_mtime_to_source_date_epoch and warns where a spec defines it.
-	defines=$(grep -v '^#' "$(dirname "$0")/../packaging/rpm-defines.spec")
+	# clamp_mtime_to_source_date_epoch and warns where a package defines it.
+	defines=$(grep -v '^#' "$(dirname "$0")/../packaging/rpm-defines")
 	for macros in here 4.20; do
 		undefine=""
 		[ "$macros" = here ] || undefine=--undefine=clamp_mtime_to_source_date_epoch
@@ -135,9 +135,9 @@ rpm)
 			'%{?clamp_mtime_to_source_date_epoch:clamp=%{clamp_mtime_to_source_date_epoch}} %{?build_mtime_policy:policy=%{build_mtime_policy}}' | tail -n 1)
 		want=" policy=clamp_to_source_date_epoch"
 		[ "$before" != old ] || want="clamp=1 "
-		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, rpm-defines.spec sets [$after], want [$want]"
+		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, rpm-defines sets [$after], want [$want]"
 	done
-	echo "rpm-defines.spec clamps the times with this rpm's macros and with rpm 4.20's"
+	echo "rpm-defines clamps the times with this rpm's macros and with rpm 4.20's"
 	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/LICENSE usr/share/man/man1/in2cm.1.gz
 	program=$work/root/usr/bin/in2cm
 	# Each version that the program needs of a library is one that rpm
