@@ -26,11 +26,16 @@ failures = []
 
 
 def pattern(text):
-    """A printf format as a regular expression, each conversion a group."""
+    """A printf format as a regular expression, each conversion a group: a
+    %f's digits after the point as many as its precision asks."""
     out, end = "", 0
     for conversion in re.finditer(r"%[-+ #0-9.]*[a-z]", text):
         out += re.escape(text[end:conversion.start()])
-        out += r"(-?[0-9]+)" if conversion.group().endswith("d") else r"(-?[0-9]+\.[0-9]{2})"
+        if conversion.group().endswith("d"):
+            out += r"(-?[0-9]+)"
+        else:
+            precision = re.search(r"\.([0-9]+)", conversion.group())
+            out += r"(-?[0-9]+\.[0-9]{%s})" % (precision.group(1) if precision else "6")
         end = conversion.end()
     return out + re.escape(text[end:])
 
@@ -39,6 +44,8 @@ formats = re.findall(r'std::printf\("([^"]*)"', code)
 if len(formats) != 2:
     sys.exit("FAIL words: want the prompt and the result line in the source, found %r" % formats)
 prompt, result = (pattern(text) for text in formats)
+centimetre_format = (re.findall(r"%[-+ #0-9.]*f", formats[1]) or
+                     sys.exit("FAIL words: the result line %r has no %%f" % formats[1]))[-1]
 forms = {
     "the prompt": prompt,
     "the prompt and a number typed": prompt + r"-?[0-9]+",
@@ -56,8 +63,9 @@ if len(fixed) < 3 or len(reasoned) < 2:
 
 
 def centimetres(inches):
-    """What the program prints: the double product narrowed to float."""
-    return "%.2f" % struct.unpack("f", struct.pack("f", inches * 2.54))[0]
+    """What the program prints: the double product narrowed to float, with
+    the result line's own conversion."""
+    return centimetre_format % struct.unpack("f", struct.pack("f", inches * 2.54))[0]
 
 
 def check_output(place, samples):
