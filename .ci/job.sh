@@ -16,12 +16,15 @@ shift
 mkdir -p build/ci/logs
 log=build/ci/logs/$job.log
 export IN2CM_NEEDS=$PWD/build/ci/logs/$job.uses
+# (For what the program writes, from the source and the case table.)
+. tests/helpers.sh
 rm -f "$IN2CM_NEEDS"
 
 # readme_build COMMAND: the README's build command, typed at with 10: its
 # last words are the program's.
 readme_build() {
-	local want='Input inches: 10 inches =25.40 centimetre' command=$1 out
+	local want command=$1 out
+	want=$(answer 10)
 	out=$(echo 10 | env DEBIAN_FRONTEND=noninteractive bash -c "$command" 2>&1) || { echo "$out"; return 1; }
 	echo "$out"
 	[ "${out: -${#want}}" = "$want" ] || { echo "ci: the README's build command did not end in [$want]"; return 1; }

@@ -1,7 +1,8 @@
 #!/bin/bash
 # CI's own power: that what judges the jobs can say no.  In a copy of
-# .ci/run, .ci/job.sh, .ci/install.sh and tests/strict.sh, with a project
-# of two jobs of its own in place of CI's:
+# .ci/run, .ci/job.sh, .ci/install.sh and tests/strict.sh (and the
+# helpers that job.sh reads), with a project of two jobs of its own in
+# place of CI's:
 # - a job whose command fails fails, and one whose command passes passes;
 # - a job that uses a file of a package that its line of .ci/packages does
 #   not bring fails, naming the file, and passes once the line brings it;
@@ -20,7 +21,7 @@ copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 mkdir -p "$copy/.ci" "$copy/tests"
 cp "$top/.ci/run" "$top/.ci/job.sh" "$top/.ci/install.sh" "$copy/.ci/"
-cp "$top/tests/strict.sh" "$copy/tests/"
+cp "$top/tests/strict.sh" "$top/tests/helpers.sh" "$copy/tests/"
 cp "$top/README.md" "$copy/"
 passed=0 failed=0
 # expect WANT WHAT COMMAND...: COMMAND, in the copy, must exit WANT

@@ -52,6 +52,9 @@ root() {
 within() {
 	chroot "$1" /usr/sbin/runuser -l "$2" -c "$3" < /dev/null
 }
+# What the program writes for 10, which ends the README's build command.
+. "$top/tests/helpers.sh"
+want=$(answer 10)
 # readme PRESET: the README's command that ends in building PRESET.
 readme() { grep -x "sudo apt-get .*update && .* --preset $1\( && .*\)\?" "$top/README.md"; }
 
@@ -70,7 +73,7 @@ echo "stock-debian: a minbase $suite root with a sudo user made in $made s"
 status=0
 t=$SECONDS
 if within "$work/user" alice "cd in2cm && echo 10 | { $(readme release); }" > "$work/readme-build.log" 2>&1 &&
-	[ "$(tail -c 41 "$work/readme-build.log")" = "Input inches: 10 inches =25.40 centimetre" ]; then
+	[ "$(tail -c ${#want} "$work/readme-build.log")" = "$want" ]; then
 	echo "stock-debian: the README's build command, as alice: passed in $((SECONDS - t)) s"
 else
 	tail -n 30 "$work/readme-build.log"
@@ -99,7 +102,7 @@ if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.l
 	# Then the .deb that it built, installed as the README says.
 	apt=$(sed -n 's/^- Debian, Ubuntu: `\(apt install [^`]*\)`$/\1/p' "$top/README.md")
 	if within "$work/ci" root "cd /root/in2cm/build/package && $apt && echo 10 | in2cm" > "$work/apt.log" 2>&1 &&
-		[ "$(tail -c 41 "$work/apt.log")" = "Input inches: 10 inches =25.40 centimetre" ]; then
+		[ "$(tail -c ${#want} "$work/apt.log")" = "$want" ]; then
 		echo "stock-debian: the README's [$apt], then in2cm from PATH: passed"
 	else
 		tail -n 20 "$work/apt.log"

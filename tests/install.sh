@@ -43,5 +43,5 @@ echo "ok: installed $got"
 out=$(echo 10 | ${IN2CM_EMULATOR:-} "$prefix/$program" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "the installed $program exited with $status: $out"
-[ "$out" = 'Input inches: 10 inches =25.40 centimetre' ] || fail "the installed $program wrote [$out]"
+[ "$out" = "$(answer 10)" ] || fail "the installed $program wrote [$out]"
 echo "ok: $out"

@@ -101,7 +101,7 @@ installed "$version"
 cmp -s "$folder/in2cm.exe" "$program" || fail "the installed in2cm.exe is not the file the tests ran"
 # A new console finds it on PATH, from a folder that does not hold it.
 got=$(cd "$work/elsewhere" && echo 10 | $wine cmd /c in2cm 2> /dev/null | tr -d '\r')
-[ "$got" = 'Input inches: 10 inches =25.40 centimetre' ] || fail "in2cm from PATH wrote [$got]"
+[ "$got" = "$(answer 10)" ] || fail "in2cm from PATH wrote [$got]"
 echo "ok: from PATH: $got"
 $wine msiexec /x "$msi" /qn > /dev/null 2>&1 || fail "msiexec /x failed"
 removed

@@ -167,7 +167,7 @@ tgz)
 	readelf -l "$program" | grep -q 'INTERP' && fail "the portable program asks for a dynamic loader"
 	readelf -d "$program" | grep -q 'NEEDED' && fail "the portable program needs shared libraries"
 	got=$(echo 10 | env -i "$program") || fail "the portable program failed with an empty environment"
-	[ "$got" = 'Input inches: 10 inches =25.40 centimetre' ] || fail "with an empty environment it wrote [$got]"
+	[ "$got" = "$(answer 10)" ] || fail "with an empty environment it wrote [$got]"
 	# The README's install, as written, in a home of its own: then the
 	# program runs from PATH and man finds its page.
 	need man man-db
@@ -198,6 +198,6 @@ esac
 [ -f "$program" ] || fail "no program at $program"
 cmp "$built" "$program" || fail "the packaged program is not the file the tests ran ($built)"
 got=$(echo 10 | ${IN2CM_EMULATOR:-} "$program") || fail "the packaged program failed"
-want='Input inches: 10 inches =25.40 centimetre'
+want=$(answer 10)
 [ "$got" = "$want" ] || fail "the packaged program wrote [$got], want [$want]"
 echo "ok: $got"

@@ -9,11 +9,10 @@ case_name=$1 work=$3/streams.$1 tests=$(cd "$(dirname "$0")" && pwd)
 # From here on "$@" is the command that runs the program.
 program=$(realpath "$2")
 set -- ${IN2CM_EMULATOR:-} "$program"
-rm -rf "$work" && mkdir -p "$work" || exit 1
-cd "$work" || exit 1
-
 check=$case_name
 . "$tests/helpers.sh"
+rm -rf "$work" && mkdir -p "$work" || exit 1
+cd "$work" || exit 1
 python=${IN2CM_PYTHON:-python3}
 # need_python: the cases that run a helper in Python cannot run without it.
 need_python() { need "$python" python3; }
@@ -30,8 +29,7 @@ expect() {
 	[ "$status" -eq "$1" ] || fail "status is $status, want $1"
 }
 
-result_10='Input inches: 10 inches =25.40 centimetre'
-result_0='Input inches: 0 inches =0.00 centimetre'
+result_10=$(answer 10) result_0=$(answer 0)
 
 case $case_name in
 stdin_directory)
@@ -76,9 +74,9 @@ stdout_records)
 		"$python" "$tests/seqpacket_stdout.py" "$input" "$@" > got || fail "seqpacket_stdout.py failed"
 		printf "$records" > want
 		cmp -s want got || fail "with [$input] the records are [$(cat got)], want [$(cat want)]"
-	done <<-'TABLE'
-	10\n|b'Input inches: 10 inches =25.40 centimetre'\n0\n
-	abc|b'Input inches: '\nb'0 inches =0.00 centimetre'\n1\n
+	done <<-TABLE
+	10\n|b'$result_10'\n0\n
+	abc|b'$(prompt)'\nb'$(result_line 0)'\n1\n
 	TABLE
 	;;
 stdout_gone)
@@ -107,22 +105,22 @@ shared_file)
 	while IFS='|' read -r input line result; do
 		printf '%s' "$input" | "$@" > out 2>&1; status=$?
 		: > err
-		expect 1 "Input inches: in2cm: $line
+		expect 1 "$(prompt)in2cm: $line
 $result" ""
 	done <<-TABLE
-	abc|no number was read|0 inches =0.00 centimetre
-	2147483648|number too large: $range|2147483647 inches =5454608384.00 centimetre
-	-2147483649|number too small: $range|-2147483648 inches =-5454608384.00 centimetre
+	abc|no number was read|$(result_line abc)
+	2147483648|number too large: $range|$(result_line 2147483648)
+	-2147483649|number too small: $range|$(result_line -2147483649)
 	TABLE
 	# A terminal that hangs up after the digits: a read error after them.
 	need_python
 	status=$("$python" "$tests/hangup.py" 12 out "$@") || fail "hangup.py failed"
 	: > err
-	expect 1 "Input inches: in2cm: cannot read standard input: Input/output error
+	expect 1 "$(prompt)in2cm: cannot read standard input: Input/output error
 12 inches =30.48 centimetre" "" ;;
 nul_byte)
 	printf '5\000\n' | "$@" > out 2> err; status=$?
-	expect 0 "Input inches: 5 inches =12.70 centimetre" ""
+	expect 0 "$(prompt)5 inches =12.70 centimetre" ""
 	printf '\000 5\n' | "$@" > out 2> err; status=$?
 	expect 1 "$result_0" "in2cm: no number was read
 " ;;

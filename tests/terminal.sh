@@ -18,33 +18,33 @@ stty= feed=
 case $case_name in
 number)
 	keys='-l 10'
-	want='Input inches: 10
-10 inches =25.40 centimetre
-[exit 0]' ;;
+	want="$(prompt)10
+$(result_line 10)
+[exit 0]" ;;
 nothing)
 	keys='-l abc'
-	want='Input inches: abc
+	want="$(prompt)abc
 in2cm: no number was read
-0 inches =0.00 centimetre
-[exit 1]' ;;
+$(result_line 0)
+[exit 1]" ;;
 piped)
 	# Input from a pipe that has nothing yet, output to the terminal: the
 	# prompt must show before the input comes, which is only sent once the
 	# prompt is on the screen.
 	go=$(mktemp -d)/go
 	feed="while [ ! -e $go ]; do sleep 0.1; done; echo 10"
-	want='Input inches: 10 inches =25.40 centimetre
-[exit 0]' ;;
+	want="$(answer 10)
+[exit 0]" ;;
 ctrl_z)
 	# Ctrl+Z then Enter ends a Windows console's input.  Wine's console
 	# leaves the terminal's suspend key on: with -isig the byte reaches the
 	# program, as on Windows.
 	stty='stty -isig;'
 	keys=C-z
-	want='Input inches: ^Z
+	want="$(prompt)^Z
 in2cm: no number was read
-0 inches =0.00 centimetre
-[exit 1]' ;;
+$(result_line 0)
+[exit 1]" ;;
 *)
 	echo "FAIL: no such case $case_name"; exit 1 ;;
 esac
@@ -71,8 +71,9 @@ run='$1 "$0"'
 tm new-session -d -s in2cm -x 80 -y 12 \
 	sh -c "$stty $run"'; printf "\n[exit %s]" "$?"; sleep 120' "$prog" "$emulator" || exit 1
 
-# The prompt must be on the screen before anything is typed.
-if ! wait_for 'Input inches:'; then
+# The prompt must be on the screen before anything is typed (which keeps
+# no blank at the end of a line).
+if ! wait_for "$(prompt | sed 's/ *$//')"; then
 	if [ -n "$emulator" ] && screen | grep -q "^${emulator%% *}"; then
 		echo "SKIP: the emulator's console cannot run here:"; screen; exit 77
 	fi
