@@ -3,7 +3,8 @@
 # (the floor), and prints Markdown tables.  See bench/README.md.
 #   bench/run.sh        (builds what it needs in build/bench, and leaves every
 #                        workflow's tree as it was)
-# Needs hyperfine, valgrind, GNU time (/usr/bin/time) and a C compiler.
+# Needs hyperfine, valgrind, GNU time (/usr/bin/time), python3 and a C
+# compiler.
 # ROUNDS and RUNS set the startup rounds and the timed runs of each program
 # in a round (default 10 and 300).
 set -euo pipefail

@@ -37,9 +37,10 @@ endforeach()
 
 # A .deb is an ar archive, and CPack gives each member the mode that the
 # builder's umask gave the file it wrote: 0600 under umask 077.  Each
-# becomes 0644, as dpkg-deb writes them.  This is done by hand, as
-# strip-nondeterminism has no normalizer for ar archives, and dpkg-deb could
-# only build the package anew.
+# becomes 0644, as dpkg-deb writes them ("100644").  This is done by hand:
+# strip-nondeterminism's normalizer for ar archives (off by default,
+# -t ar --normalizers=+ar) writes "644", which dpkg-deb never does, and
+# dpkg-deb could only build the package anew.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()
