@@ -18,14 +18,15 @@ crlf() {
 	lines=$(tr -cd '\n' < "$1" | wc -c) ends=$(grep -c "$(printf '\r')\$" "$1")
 	[ "$lines" -gt 0 ] && [ "$lines" -eq "$ends" ] || fail "$(basename "$1") has $lines lines, $ends of them ending in CR LF"
 }
-# The program's words where they are written once, for a script one folder
-# below the top of the tree: the prompt as the source writes it, and the
-# result line of a number as the case table's row for that number and a
-# line break has it.  answer N is both, what the program writes for N.
-words_top=$(cd "$(dirname "$0")/.." && pwd)
+# tree: the top of the source tree, for a script one folder below it.
+tree=$(cd "$(dirname "$0")/.." && pwd)
+# The program's words where they are written once: the prompt as the
+# source writes it, and the result line of a number as the case table's
+# row for that number and a line break has it.  answer N is both, what the
+# program writes for N.
 # (The mutation check's source holds main many times over: the first.)
-prompt() { sed -n 's/^[[:space:]]*std::printf("\([^"%]*\)");$/\1/p' "$words_top/src/in2cm.cpp" | head -n 1; }
+prompt() { sed -n 's/^[[:space:]]*std::printf("\([^"%]*\)");$/\1/p' "$tree/src/in2cm.cpp" | head -n 1; }
 result_line() {
-	sed -n "s/^[^ #][^ ]*  *\"$1\\\\n\"  *\"\\([^\"]*\\)\" .*/\\1/p" "$words_top/tests/cases.txt" | head -n 1
+	sed -n "s/^[^ #][^ ]*  *\"$1\\\\n\"  *\"\\([^\"]*\\)\" .*/\\1/p" "$tree/tests/cases.txt" | head -n 1
 }
 answer() { printf '%s%s\n' "$(prompt)" "$(result_line "$1")"; }

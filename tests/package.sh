@@ -84,8 +84,7 @@ deb)
 	mkdir -p "$work/gencontrol/debian" &&
 		printf '%s\n' 'Source: in2cm' 'Maintainer: in2cm <in2cm@in2cm.invalid>' '' 'Package: in2cm' 'Architecture: any' \
 			'Description: in2cm' ' in2cm' > "$work/gencontrol/debian/control" || exit 1
-	changelog=$(cd "$(dirname "$0")/../packaging" && pwd)/changelog
-	counted=$(cd "$work/gencontrol" && dpkg-gencontrol -pin2cm -l"$changelog" \
+	counted=$(cd "$work/gencontrol" && dpkg-gencontrol -pin2cm -l"$tree/packaging/changelog" \
 		-P"$work/root" -O 2> /dev/null | sed -n 's/^Installed-Size: //p')
 	declared=$(dpkg-deb -f "$package" Installed-Size)
 	[ -n "$counted" ] && [ "$counted" = "$declared" ] ||
@@ -126,7 +125,7 @@ rpm)
 	# The files' times are clamped by the macro that the rpm at hand reads:
 	# this one's, and rpm 4.20's, which defines no
 	# clamp_mtime_to_source_date_epoch and warns where a package defines it.
-	defines=$(grep -v '^#' "$(dirname "$0")/../packaging/rpm-defines")
+	defines=$(grep -v '^#' "$tree/packaging/rpm-defines")
 	for macros in here 4.20; do
 		undefine=""
 		[ "$macros" = here ] || undefine=--undefine=clamp_mtime_to_source_date_epoch
