@@ -64,6 +64,8 @@ src=$work/in2cm-$version
 # one cannot stand for; another version of a tool may make other bytes.
 here=$(. /etc/os-release 2> /dev/null && echo "${PRETTY_NAME:-}")
 origin=$(sed -n 's/^Build-Origin: //p' "$dir/BUILDINFO" 2> /dev/null)
+# BUILDINFO's tools, "PACKAGE VERSION" a line ("= 1.2-3", as it has them).
+tools=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (\(.*\))$/\1 \2/p' "$dir/BUILDINFO" 2> /dev/null)
 if [ -n "$origin" ] && [ "$origin" != "$here" ]; then
 	echo "check-release: $what was built on $origin, and this is ${here:-not Debian}: it is rebuilt in a root of $origin"
 	suite=$(sed -n 's/^Debian GNU\/Linux [0-9]* (\([a-z]*\))$/\1/p' <<< "$origin")
@@ -75,7 +77,7 @@ if [ -n "$origin" ] && [ "$origin" != "$here" ]; then
 	# the release's own .ci/packages, and BUILDINFO's tools, each as the
 	# archive has it now.
 	packages=$(sed -En 's/^(all|package|portable|windows|signing): //p' "$src/.ci/packages"
-		sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (.*)$/\1/p' "$dir/BUILDINFO")
+		printf '%s\n' "$tools" | cut -d ' ' -f 1)
 	packages=$(echo $packages | tr ' ' '\n' | sort -u | tr '\n' ',')
 	printf '%s\n' '#!/bin/sh' 'cd /check && tar xzf "release/$1" && exec "${1%.tar.gz}/packaging/check-release.sh" release ${2:+"$2"}' \
 		> "$work/inside.sh"
@@ -93,16 +95,14 @@ if [ -n "$origin" ] && [ "$origin" != "$here" ]; then
 	status=$(cat "$work/status" 2> /dev/null) || cannot "the check did not run in the root of $origin" "run this on $origin"
 	exit "$status"
 fi
-if [ -f "$dir/BUILDINFO" ]; then
-	others=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (\(.*\))$/\1 \2/p' "$dir/BUILDINFO" |
-		while read -r tool was; do
-			now=$(dpkg-query -W -f '= ${Version}' "$tool" 2> /dev/null || echo "not installed")
-			[ "$now" = "$was" ] || echo "check-release: $tool was $was, here $now"
-		done)
-	if [ -n "$others" ]; then
-		printf '%s\n' "$others"
-		echo "check-release: these tools are not BUILDINFO's, which may be why an artefact differs"
-	fi
+others=$(printf '%s\n' "$tools" | while read -r tool was; do
+	[ -n "$tool" ] || continue
+	now=$(dpkg-query -W -f '= ${Version}' "$tool" 2> /dev/null || echo "not installed")
+	[ "$now" = "$was" ] || echo "check-release: $tool was $was, here $now"
+done)
+if [ -n "$others" ]; then
+	printf '%s\n' "$others"
+	echo "check-release: these tools are not BUILDINFO's, which may be why an artefact differs"
 fi
 for tool in sha256sum:coreutils tar:tar unzip:unzip osslsigncode:osslsigncode openssl:openssl cmake:cmake \
 	python3:python3 msiinfo:msitools reuse:reuse ${keyring:+gpgv:gpgv}; do

@@ -106,11 +106,12 @@ def main():
         sys.exit(__doc__)
     map_path, name, out_path, built_using_path = args
     table = read_table()
-    packages = {}
+    packages, entries = {}, {}
     for path in taken(map_path):
         packages.setdefault(package_of(path), []).append(path)
     for package, paths in packages.items():
-        if entry(table, package) is None:
+        entries[package] = entry(table, package)
+        if entries[package] is None:
             sys.exit("notices: the linker took %s from the Debian package %s, which %s does not know: "
                      "add its component, licence and note there" % (paths[0], package, TABLE))
 
@@ -121,7 +122,7 @@ def main():
             "full, then the licence texts that the file points to.", ""]
     body, sources, texts = [], set(), []
     for k, (package, paths) in enumerate(packages.items(), 1):
-        component, licence, needs, note = entry(table, package)
+        component, licence, needs, note = entries[package]
         version = query(package, "Version")
         source = "%s %s" % (query(package, "source:Package"), query(package, "source:Version"))
         sources.add("%s (= %s)" % tuple(source.split(" ")))

@@ -86,7 +86,7 @@ for component, package, expression in components:
                 if phrase not in flat:
                     failures.append("%s names %s for %s, whose copyright file lacks [%s]"
                                     % (name, licence, component, phrase))
-        elif licence.endswith("-exception") or "exception" in licence:
+        elif "exception" in licence:
             failures.append("%s names the exception %s, whose text this check does not know" % (name, licence))
         else:
             short = licence[len("LicenseRef-"):] if licence.startswith("LicenseRef-") else licence
