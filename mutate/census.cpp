@@ -5,8 +5,8 @@
 // mutates the program, so that a kind of change that it stops making, or
 // makes twice, or puts on the wrong platform, fails.  Only read, never
 // built.
-#include <cstdio>
-#include <cstring>
+#include <stdio.h>
+#include <string.h>
 
 #ifdef _WIN32
 #define IN2CM_READY(x) ((x) == 0)  // census(windows): relational 5, constant 2
@@ -23,9 +23,9 @@ int census(int a, int b)
 		b = a >> 1;  // census(linux): shift 1, constant 2
 	for (int i = 0; i < 3 || b; i++)  // census(linux): constant 5, relational 5, logical 1, condition 2
 		b = b * 2 + static_cast<int>('a');  // census(linux): arithmetic 8, constant 6
-	std::printf("%d", a ? b : a);  // census(linux): statement 1, ternary 1
-	if (std::strlen("x") > 0) {  // census(linux): relational 5, constant 2, condition 2, call 1
-		std::puts("y");  // census(linux): statement 1
+	printf("%d", a ? b : a);  // census(linux): statement 1, ternary 1
+	if (strlen("x") > 0) {  // census(linux): relational 5, constant 2, condition 2, call 1
+		puts("y");  // census(linux): statement 1
 	}
 #ifdef _WIN32
 	IN2CM_SYNC();  // census(windows): statement 1

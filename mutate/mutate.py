@@ -93,7 +93,7 @@ CASTS = ("static_cast", "reinterpret_cast", "const_cast", "dynamic_cast")
 TYPES = ("char", "int", "void", "const", "auto", "bool", "float", "double", "unsigned", "long", "FILE")
 # Library calls whose statement is deleted, or which stand for success (0)
 # inside a condition.
-CALL = re.compile(r"\b(?:std::\w+|IN2CM_[A-Z_]+)\s*\(")
+CALL = re.compile(r"\b(?:IN2CM_[A-Z_]+|(?!(?:if|while|for|switch|return|sizeof|main)\b)[a-z_]\w*)\s*\(")
 TOKEN = re.compile(r"""
     (?P<char>'(?:\\.|[^'\\])')
   | (?P<number>\d[\w.]*)
@@ -299,7 +299,7 @@ def mutants(source):
             add(at + statement.start(1), at + statement.end(1), ";", "statement deleted")
             continue
         for call in CALL.finditer(mask):
-            if not re.search(r"\b(if|while)\s*\(", mask[:call.start()]) or not call.group().startswith("std::"):
+            if not re.search(r"\b(if|while)\s*\(", mask[:call.start()]) or call.group().startswith("IN2CM_"):
                 continue
             open_at = at + call.end() - 1
             i = next(k for k, t in enumerate(toks) if t[2] == open_at)
@@ -735,8 +735,8 @@ def decide_in(trees, source, todo, started, what, baseline=True):
 # platform's branch, and a statement in main that uses it.
 NOOPS = [
     ("#define IN2CM_SYNC_INPUT() ((void)0)\n", "#define IN2CM_NOOP() ((void)!GetStdHandle(STD_ERROR_HANDLE))\n"),
-    ("#define IN2CM_SYNC_INPUT() ((void)std::fflush(stdin))\n", "#define IN2CM_NOOP() ((void)!fileno(stderr))\n"),
-    ('\tstd::printf("Input inches: ");\n', "\tIN2CM_NOOP();\n"),
+    ("#define IN2CM_SYNC_INPUT() ((void)fflush(stdin))\n", "#define IN2CM_NOOP() ((void)!fileno(stderr))\n"),
+    ('\tprintf("Input inches: ");\n', "\tIN2CM_NOOP();\n"),
 ]
 # A mutant that one stream test alone kills, and that test.
 KNOWN = ("if (read_errno != 0 || problem != nullptr) | if condition -> true", "stdout_records")

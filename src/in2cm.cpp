@@ -5,16 +5,18 @@
 // Exit status 0 when a number in range was read and the output was written,
 // 1 otherwise, with one line on standard error saying why.
 
-#include <cerrno>
-#include <cfloat>
-#include <cstdio>
-#include <cstring>
+// The C library's own headers, not <cstdio> and its kin: the portable build
+// compiles against a C library (musl) for which there is no C++ library.
+#include <errno.h>
+#include <float.h>
+#include <stdio.h>
+#include <string.h>
 
 // The printed digits are those of the product rounded to double precision,
 // then to single.  Where the compiler keeps doubles in wider registers (the
 // x87 unit of 32-bit x86), it may skip the rounding to double, and other
 // digits are printed (docs/x87.md has the figures), so such builds are
-// refused.  Should <cfloat> lack FLT_EVAL_METHOD, as MSVC's may, its x87
+// refused.  Should <float.h> lack FLT_EVAL_METHOD, as MSVC's may, its x87
 // code is what /arch:IA32 asks for.
 #if defined(FLT_EVAL_METHOD)
 static_assert(FLT_EVAL_METHOD == 0,
@@ -55,7 +57,7 @@ static_assert(FLT_EVAL_METHOD == 0,
 #define IN2CM_IS_TERMINAL(stream) isatty(fileno(stream))
 #endif
 #define IN2CM_STDIN_CLOSED(error) ((error) == EBADF && fcntl(STDIN_FILENO, F_GETFD) == -1)
-#define IN2CM_SYNC_INPUT() ((void)std::fflush(stdin))
+#define IN2CM_SYNC_INPUT() ((void)fflush(stdin))
 #endif
 
 int main()
@@ -69,9 +71,9 @@ int main()
 	// until exit closes it, after main's frame is gone.
 	static char buffer[1 << 16];
 	if (!IN2CM_IS_TERMINAL(stdin))
-		std::setvbuf(stdin, buffer, _IOLBF, sizeof buffer);
+		setvbuf(stdin, buffer, _IOLBF, sizeof buffer);
 
-	std::printf("Input inches: ");
+	printf("Input inches: ");
 
 	// Leading white space is what the C locale calls white space.
 	int c;
@@ -99,9 +101,9 @@ int main()
 	// pushed back, it is where a seekable file's offset is left.
 	int read_errno = 0;
 	if (c != EOF) {
-		std::ungetc(c, stdin);
+		ungetc(c, stdin);
 		IN2CM_SYNC_INPUT();
-	} else if (std::ferror(stdin)) {
+	} else if (ferror(stdin)) {
 		// A closed standard input is no more than input that ended; one open
 		// for writing only is a read that failed.
 		read_errno = errno;
@@ -131,17 +133,17 @@ int main()
 	// the result line does not run into it, and after what stdout holds, so
 	// that the two keep their order when they share a file.
 	if (read_errno != 0 || problem != nullptr)
-		std::fflush(stdout);
+		fflush(stdout);
 	if (read_errno != 0)
-		std::fprintf(stderr, "in2cm: cannot read standard input: %s\n", std::strerror(read_errno));
+		fprintf(stderr, "in2cm: cannot read standard input: %s\n", strerror(read_errno));
 	else if (problem != nullptr)
-		std::fprintf(stderr, "in2cm: %s\n", problem);
+		fprintf(stderr, "in2cm: %s\n", problem);
 
-	std::printf("%d inches =%.2f centimetre", inches, static_cast<double>(centimetres));
+	printf("%d inches =%.2f centimetre", inches, static_cast<double>(centimetres));
 
 	// Output is buffered: a full disk or a closed stdout shows only here.
-	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-		std::fprintf(stderr, "in2cm: write error: %s\n", std::strerror(errno));
+	if (fflush(stdout) != 0 || ferror(stdout)) {
+		fprintf(stderr, "in2cm: write error: %s\n", strerror(errno));
 		return 1;
 	}
 	return read_errno != 0 || problem != nullptr ? 1 : 0;

@@ -25,7 +25,7 @@ tree=$(cd "$(dirname "$0")/.." && pwd)
 # row for that number and a line break has it.  answer N is both, what the
 # program writes for N.
 # (The mutation check's source holds main many times over: the first.)
-prompt() { sed -n 's/^[[:space:]]*std::printf("\([^"%]*\)");$/\1/p' "$tree/src/in2cm.cpp" | head -n 1; }
+prompt() { sed -n 's/^[[:space:]]*printf("\([^"%]*\)");$/\1/p' "$tree/src/in2cm.cpp" | head -n 1; }
 result_line() {
 	sed -n "s/^[^ #][^ ]*  *\"$1\\\\n\"  *\"\\([^\"]*\\)\" .*/\\1/p" "$tree/tests/cases.txt" | head -n 1
 }

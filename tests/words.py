@@ -40,7 +40,7 @@ def pattern(text):
     return out + re.escape(text[end:])
 
 
-formats = re.findall(r'std::printf\("([^"]*)"', code)
+formats = re.findall(r'\bprintf\("([^"]*)"', code)
 if len(formats) != 2:
     sys.exit("FAIL words: want the prompt and the result line in the source, found %r" % formats)
 prompt, result = (pattern(text) for text in formats)
@@ -55,7 +55,7 @@ forms = {
 
 fixed = ["in2cm: " + text for text in re.findall(r'problem = "([^"]*)"', code)]
 reasoned = []
-for text in re.findall(r'std::fprintf\(stderr, "([^"]*)"', code):
+for text in re.findall(r'\bfprintf\(stderr, "([^"]*)"', code):
     if not text.startswith("in2cm: %s"):
         reasoned.append(text.split("%s")[0])
 if len(fixed) < 3 or len(reasoned) < 2:
