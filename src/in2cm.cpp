@@ -74,6 +74,11 @@ int main()
 		setvbuf(stdin, buffer, _IOLBF, sizeof buffer);
 
 	printf("Input inches: ");
+	// A prompt on a terminal shows before the program waits for input.
+	// glibc flushes a line-buffered stdout, a terminal's, as a read of a
+	// line-buffered stdin starts; musl does not.
+	if (IN2CM_IS_TERMINAL(stdout))
+		fflush(stdout);
 
 	// Leading white space is what the C locale calls white space.
 	int c;
