@@ -8,8 +8,6 @@
 
 namespace {
 
-const char prompt[] = "Input inches: ";
-
 std::string quoted(const char *data, std::size_t size)
 {
 	std::string s = "\"";
@@ -54,15 +52,15 @@ std::string check_run(const unsigned char *input, std::size_t size, const Outcom
 {
 	model::Reading reading = model::read(input, size, feed.read_error != 0);
 	char want[128];
-	std::size_t want_size = sizeof prompt - 1;
-	std::memcpy(want, prompt, want_size);
+	std::size_t want_size = std::strlen(model::prompt);
+	std::memcpy(want, model::prompt, want_size);
 	want_size += model::result_line(reading.inches, want + want_size);
 	int want_status = reading.kind == model::Read::number ? 0 : 1;
 
 	std::string want_err = diagnostic(reading.kind, feed.read_error);
 	bool err_ok = run.err_size == want_err.size() && std::memcmp(run.err, want_err.data(), want_err.size()) == 0;
 	// In one file the diagnostic follows the prompt, on a line of its own.
-	const std::size_t p = sizeof prompt - 1, e = want_err.size();
+	const std::size_t p = std::strlen(model::prompt), e = want_err.size();
 	bool both_ok = run.both_size == want_size + e && std::memcmp(run.both, want, p) == 0 &&
 	               std::memcmp(run.both + p, want_err.data(), e) == 0 &&
 	               std::memcmp(run.both + p + e, want + p, want_size - p) == 0;

@@ -1,10 +1,10 @@
 #include "harness.h"
 #include "hooks.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/types.h>
 
 int in2cm_main();
@@ -13,18 +13,18 @@ namespace {
 
 struct Source {
 	const unsigned char *data;
-	std::size_t size;
-	std::size_t pos;
+	size_t size;
+	size_t pos;
 	Feed feed;
-	std::size_t largest_read;
+	size_t largest_read;
 };
 
-ssize_t source_read(void *cookie, char *buf, std::size_t n)
+ssize_t source_read(void *cookie, char *buf, size_t n)
 {
 	auto *s = static_cast<Source *>(cookie);
 	if (n > s->largest_read)
 		s->largest_read = n;
-	std::size_t left = s->size - s->pos;
+	size_t left = s->size - s->pos;
 	if (left == 0 && s->feed.read_error != 0) {
 		errno = s->feed.read_error;
 		return -1;
@@ -33,38 +33,46 @@ ssize_t source_read(void *cookie, char *buf, std::size_t n)
 		n = s->feed.chunk;
 	if (n > left)
 		n = left;
-	std::memcpy(buf, s->data + s->pos, n);
+	memcpy(buf, s->data + s->pos, n);
 	s->pos += n;
 	return static_cast<ssize_t>(n);
 }
 
+// glibc's cookie streams seek with a 64-bit offset on every CPU, musl's
+// with off_t, which is 64 bits on every CPU of musl's.
+#ifdef __GLIBC__
+typedef off64_t seek_offset;
+#else
+typedef off_t seek_offset;
+#endif
+
 // A file in memory can be seeked as a file on disk: ftell asks where it is,
 // and fflush moves it back to the byte that the program pushed back.
-int source_seek(void *cookie, off64_t *offset, int whence)
+int source_seek(void *cookie, seek_offset *offset, int whence)
 {
 	auto *s = static_cast<Source *>(cookie);
-	off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off64_t>(s->pos)
-	                                                           : static_cast<off64_t>(s->size);
-	off64_t to = base + *offset;
-	if (to < 0 || to > static_cast<off64_t>(s->size)) {
+	seek_offset base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<seek_offset>(s->pos)
+	                                                               : static_cast<seek_offset>(s->size);
+	seek_offset to = base + *offset;
+	if (to < 0 || to > static_cast<seek_offset>(s->size)) {
 		errno = EINVAL;
 		return -1;
 	}
-	s->pos = static_cast<std::size_t>(to);
+	s->pos = static_cast<size_t>(to);
 	*offset = to;
 	return 0;
 }
 
 struct Sink {
 	char *buf;
-	std::size_t cap;
-	std::size_t *size;
+	size_t cap;
+	size_t *size;
 	bool *overflow;
 	Sink *also;  // the file that both streams write to
 	int failures;  // writes still to fail
 };
 
-ssize_t sink_write(void *cookie, const char *buf, std::size_t n)
+ssize_t sink_write(void *cookie, const char *buf, size_t n)
 {
 	auto *sink = static_cast<Sink *>(cookie);
 	if (sink->failures > 0) {
@@ -73,9 +81,9 @@ ssize_t sink_write(void *cookie, const char *buf, std::size_t n)
 		return -1;
 	}
 	for (auto *s = sink; s != nullptr; s = s->also) {
-		std::size_t room = s->cap - *s->size, taken = n > room ? room : n;
+		size_t room = s->cap - *s->size, taken = n > room ? room : n;
 		*s->overflow |= n > room;
-		std::memcpy(s->buf + *s->size, buf, taken);
+		memcpy(s->buf + *s->size, buf, taken);
 		*s->size += taken;
 	}
 	return static_cast<ssize_t>(n);
@@ -85,12 +93,16 @@ bool stdin_is_terminal = false;
 
 }  // namespace
 
+#ifndef __GLIBC__
+FILE *in2cm_harness_streams[3];
+#endif
+
 bool in2cm_harness_is_terminal(FILE *stream)
 {
 	return stream == stdin && stdin_is_terminal;
 }
 
-void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed feed)
+void run_in2cm(const unsigned char *input, size_t size, Outcome &run, Feed feed)
 {
 	run.out_size = run.err_size = run.both_size = 0;
 	run.overflow = false;
@@ -105,19 +117,19 @@ void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed 
 	stdout = fopencookie(&out, "w", {nullptr, sink_write, nullptr, nullptr});
 	stderr = fopencookie(&err, "w", {nullptr, sink_write, nullptr, nullptr});
 	if (stdin == nullptr || stdout == nullptr || stderr == nullptr) {
-		std::perror("run_in2cm: fopencookie");
-		std::abort();
+		perror("run_in2cm: fopencookie");
+		abort();
 	}
 	// Standard error is unbuffered, as the C library makes it.
-	std::setvbuf(stderr, nullptr, _IONBF, 0);
+	setvbuf(stderr, nullptr, _IONBF, 0);
 
 	run.status = in2cm_main();
-	run.consumed = std::ftell(stdin);
+	run.consumed = ftell(stdin);
 	run.largest_read = source.largest_read;
 
-	std::fclose(stdin);
-	std::fclose(stdout);
-	std::fclose(stderr);
+	fclose(stdin);
+	fclose(stdout);
+	fclose(stderr);
 	stdin = saved_in;
 	stdout = saved_out;
 	stderr = saved_err;

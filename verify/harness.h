@@ -4,19 +4,19 @@
 // the program's question whether standard input is a terminal.
 #pragma once
 
-#include <cstddef>
+#include <stddef.h>
 
 struct Outcome {
 	char out[256];        // standard output
-	std::size_t out_size;
+	size_t out_size;
 	char err[256];        // standard error
-	std::size_t err_size;
+	size_t err_size;
 	char both[512];       // both, as one file that both streams write to holds them
-	std::size_t both_size;
+	size_t both_size;
 	bool overflow;        // either stream wrote more than its buffer holds
 	int status;           // what main returned
 	long consumed;        // stdin's position when main returned
-	std::size_t largest_read;  // the most bytes the C library asked for in one read
+	size_t largest_read;  // the most bytes the C library asked for in one read
 };
 
 // How standard input hands over the bytes: at most `chunk` bytes a read (0:
@@ -26,10 +26,10 @@ struct Outcome {
 // is a terminal as far as the program can tell; with `first_write_fails`,
 // the first write to standard output fails (EIO) and the later ones do not.
 struct Feed {
-	std::size_t chunk = 0;
+	size_t chunk = 0;
 	int read_error = 0;
 	bool terminal = false;
 	bool first_write_fails = false;
 };
 
-void run_in2cm(const unsigned char *input, std::size_t size, Outcome &run, Feed feed = {});
+void run_in2cm(const unsigned char *input, size_t size, Outcome &run, Feed feed = {});
