@@ -1,10 +1,11 @@
 #!/bin/bash
 # Times in2cm against the textbook program and a program that does nothing
-# (the floor), and prints Markdown tables.  See bench/README.md.
+# (the floor, static with glibc and with musl, as the portable program is),
+# and prints Markdown tables.  See bench/README.md.
 #   bench/run.sh        (builds what it needs in build/bench, and leaves every
 #                        workflow's tree as it was)
-# Needs hyperfine, valgrind, GNU time (/usr/bin/time), python3 and a C
-# compiler.
+# Needs hyperfine, valgrind, GNU time (/usr/bin/time), python3, gcc and
+# musl-dev.
 # ROUNDS and RUNS set the startup rounds and the timed runs of each program
 # in a round (default 10 and 300).
 set -euo pipefail
@@ -12,7 +13,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 work=$top/build/bench
 rounds=${ROUNDS:-10} runs=${RUNS:-300}
 mkdir -p "$work"
-for tool in hyperfine valgrind /usr/bin/time cc python3; do
+for tool in hyperfine valgrind /usr/bin/time gcc python3; do
 	command -v "$tool" > /dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
 done
 
@@ -23,10 +24,11 @@ cmake --preset release -B "$work/release" > /dev/null
 cmake --build "$work/release" --target in2cm in2cm-textbook > /dev/null
 cmake --preset portable -B "$work/portable" -DBUILD_TESTING=OFF > /dev/null
 cmake --build "$work/portable" --target in2cm > /dev/null
-cc -O2 -static -s -o "$work/floor" bench/floor.c
-cc -O2 -static -s -o "$work/feed" bench/feed.c
-names=(floor textbook "in2cm (release)" "in2cm (portable)")
-programs=("$work/floor" "$work/release/bench/in2cm-textbook" "$work/release/in2cm" "$work/portable/in2cm")
+gcc -O2 -static -s -o "$work/floor" bench/floor.c
+gcc -specs=cmake/x86_64-linux-musl.specs -O2 -static-pie -s -o "$work/floor-musl" bench/floor.c
+gcc -O2 -static -s -o "$work/feed" bench/feed.c
+names=(floor textbook "in2cm (release)" "in2cm (portable)" "floor (musl)")
+programs=("$work/floor" "$work/release/bench/in2cm-textbook" "$work/release/in2cm" "$work/portable/in2cm" "$work/floor-musl")
 textbook=${programs[1]} release=${programs[2]}
 
 echo 10 > "$work/ten"

@@ -15,7 +15,7 @@
 # are written again from the rebuilt packages and compared too.  First,
 # each tool that BUILDINFO names at another version than here is named.
 # The verdict names each check that failed: the folder's files, the sums,
-# the library source, the signature, the SPDX document, the rebuild, the
+# the signature, the SPDX document, the rebuild, the
 # manifests.
 # A release that BUILDINFO says was built on another Debian release than
 # this one is rebuilt where it was built: in a root of that release, which
@@ -118,14 +118,7 @@ done
 	exit 1
 }
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dir/SHA256SUMS" | sort)
-# The source of the glibc in the portable program, of the version that its
-# notices name.
-notices=$(tar xzOf "$dir/$(basename "$(in2cm_artefact tgz "$version")")" \
-	"in2cm-$version-linux-x86_64/THIRD-PARTY-NOTICES.txt" 2> /dev/null)
-glibc=$(printf '%s\n' "$notices" | sed -n 's/^   Debian package: libc6-dev \([^ ,]*\),.*/\1/p')
-[ -n "$glibc" ] || bad "check-release: the portable package's notices name no libc6-dev version"
-glibc_source=glibc-source_${glibc}_all.deb
-want="$tarball in2cm-$version.spdx BUILDINFO $glibc_source"
+want="$tarball in2cm-$version.spdx BUILDINFO"
 for kind in $in2cm_kinds; do want="$want $(basename "$(in2cm_artefact "$kind" "$version")")"; done
 for name in $in2cm_manifests; do
 	! grep -qxF "$name" <<< "$listed" || { want="$want $in2cm_manifests"; break; }
@@ -140,12 +133,6 @@ while IFS= read -r name; do
 	case $name in SHA256SUMS | SHA256SUMS.asc) continue ;; esac
 	grep -qxF -- "$name" <<< "$listed" || bad "check-release: $name is not listed in SHA256SUMS"
 done < <(cd "$dir" && ls -A)
-
-stage="the library source"
-if [ -f "$dir/$glibc_source" ]; then
-	[ "$(dpkg-deb -f "$dir/$glibc_source" Package Version 2> /dev/null | tr '\n' ' ')" = "Package: glibc-source Version: $glibc " ] ||
-		bad "check-release: $glibc_source is not Debian's glibc-source $glibc"
-fi
 
 # The sums, each file that does not match them named (one that is missing
 # is named above), and who signed them.  gpgv reads binary keyrings only:

@@ -1,10 +1,8 @@
 #!/bin/bash
 # Makes the release of the tagged commit at HEAD, from a fresh clone of its
 # tag, into dist/VERSION/: the .deb, the .rpm, the portable .tar.gz, the
-# .zip, the .msi and the source tarball, the source of the glibc that the
-# portable program holds (Debian's glibc-source package, as its notices
-# say), the SPDX document of the source (reuse spdx), BUILDINFO (what
-# built them), and SHA256SUMS.
+# .zip, the .msi and the source tarball, the SPDX document of the source
+# (reuse spdx), BUILDINFO (what built them), and SHA256SUMS.
 #   packaging/release.sh [DIST_DIR]          (default dist/VERSION)
 # With IN2CM_RELEASE_URL, the http or https address where the folder's
 # files will be published, which names the version (.../v1.2.0, say), and
@@ -95,16 +93,10 @@ done
 git -C "$work/in2cm" archive --format=tar --prefix="in2cm-$version/" "$tag" | gzip -9n > "$dist/in2cm-$version.tar.gz"
 mkdir "$work/spdx" && tar xzf "$dist/in2cm-$version.tar.gz" -C "$work/spdx" &&
 	in2cm_spdx "$work/spdx/in2cm-$version" "$dist/in2cm-$version.spdx" || refuse "cannot write the SPDX document (reuse)"
-# The portable program is linked with glibc statically, whose licence, the
-# LGPL, wants its source to come with it: Debian's, of the very version.
-glibc=$(dpkg-query -W -f '${Version}' libc6-dev) || refuse "libc6-dev is not installed"
-glibc_source=glibc-source_${glibc}_all.deb
-(cd "$work" && apt-get download -q "glibc-source=$glibc" > apt.log 2>&1 && mv "$glibc_source" "$dist/") ||
-	{ cat "$work/apt.log"; refuse "cannot download glibc-source $glibc, the source of the glibc in the portable program"; }
 # What built it, as Debian's .buildinfo records it: the Debian package and
 # version of every tool that made an artefact.
 tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g++-mingw-w64-x86-64-posix
-	gcc-mingw-w64-x86-64-posix-runtime git gzip libc6-dev libfaketime mingw-w64-x86-64-dev msitools ninja-build
+	gcc-mingw-w64-x86-64-posix-runtime git gzip libc6-dev musl-dev libfaketime mingw-w64-x86-64-dev msitools ninja-build
 	osslsigncode rpm tar wixl strip-nondeterminism python3 base-files reuse"
 {
 	echo "Format: 1.0"
@@ -120,7 +112,7 @@ tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g+
 	done | sed 's/^/ /'
 	# What each artefact holds of others' code, as Debian's Built-Using
 	# field says it: the source packages, from what the linker took.  The
-	# .deb and the .rpm link glibc dynamically.
+	# .deb and the .rpm link the C library dynamically.
 	echo "Built-Using:"
 	for kind in tgz zip msi; do
 		echo " $(basename "$(in2cm_artefact "$kind" "$version")"): $(cat "$work/in2cm/$(dirname "$(in2cm_artefact "$kind" "$version")")/built-using.txt")"
@@ -147,7 +139,7 @@ fi
 # The folder holds each artefact and the source, and SHA256SUMS names every
 # file in it but itself and its signature.
 want=$({ for kind in $in2cm_kinds; do basename "$(in2cm_artefact "$kind" "$version")"; done
-	echo "in2cm-$version.tar.gz"; echo "in2cm-$version.spdx"; echo "$glibc_source"; echo BUILDINFO; for name in $manifests; do echo "$name"; done; } | sort)
+	echo "in2cm-$version.tar.gz"; echo "in2cm-$version.spdx"; echo BUILDINFO; for name in $manifests; do echo "$name"; done; } | sort)
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dist/SHA256SUMS" | sort)
 present=$(cd "$dist" && ls -A | grep -vxE 'SHA256SUMS(\.asc)?' | sort)
 [ "$present" = "$want" ] || refuse "$dist holds [$(echo $present)], want [$(echo $want)]"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a distribution's own checker and wants it quiet.
-#   lint.sh manual MAN_PAGE VERSION | hardening PROGRAM | static-pie PROGRAM OBJECT |
+#   lint.sh manual MAN_PAGE VERSION | hardening PROGRAM | static-pie PROGRAM |
 #           lintian DEB | rpmlint RPM
 # Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
@@ -30,17 +30,15 @@ hardening)
 static-pie)
 	# hardening-check takes a static PIE for a shared library and finds no
 	# libc functions in it, stripped as it is: what it would check, asked
-	# of the file itself, and of the object it was linked from for Fortify.
-	need readelf binutils; need nm binutils
+	# of the file itself.  The portable program is built against musl,
+	# which has no fortified functions to check.
+	need readelf binutils
 	headers=$(readelf -h -l -d "$file" 2>&1)
 	says() { printf '%s\n' "$headers" | grep -qE "$1"; }
 	says '^ *Type: *DYN ' && says 'FLAGS_1.* PIE' || fail "$file is no PIE"
 	says '^ *GNU_RELRO ' || fail "$file has no read-only relocations (GNU_RELRO)"
 	says '\(FLAGS\) +BIND_NOW' || fail "$file has no immediate binding (BIND_NOW)"
-	[ -f "$object" ] || fail "no object file $object"
-	chk=$(nm -u "$object" | sed -n 's/^ *U \(__[a-z]*_chk\)$/\1/p' | tr '\n' ' ')
-	[ -n "$chk" ] || fail "$object calls no fortified function (__*_chk)"
-	echo "PIE, GNU_RELRO, BIND_NOW; fortified: $chk" ;;
+	echo "PIE, GNU_RELRO, BIND_NOW" ;;
 lintian)
 	need lintian lintian
 	# As root, lintian also warns that it runs as root: not about the package.

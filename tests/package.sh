@@ -156,6 +156,8 @@ tgz)
 	[ "$listing" = "./$top/LICENSE ./$top/README.md ./$top/THIRD-PARTY-NOTICES.txt ./$top/in2cm ./$top/in2cm.1 " ] ||
 		fail "want one folder $top with in2cm, in2cm.1, README.md, LICENSE and THIRD-PARTY-NOTICES.txt, got: $listing"
 	notices "$work/root/$top/THIRD-PARTY-NOTICES.txt"
+	grep -q '^   Debian package: musl-dev ' "$work/root/$top/THIRD-PARTY-NOTICES.txt" ||
+		fail "the portable program's notices name no musl: it is not linked with musl"
 	program=$work/root/$top/in2cm
 	# Nothing from the machine it was built on: no interpreter, no
 	# libraries, no environment; and a static PIE, which keeps a random

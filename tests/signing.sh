@@ -98,6 +98,10 @@ url=https://releases.in2cm.invalid/v$version project=https://in2cm.invalid/
 (cd src && IN2CM_RELEASE_URL=$url IN2CM_PROJECT_URL=$project packaging/release.sh "$work/dist") > release.log 2>&1 ||
 	{ tail -n 20 release.log; fail "the release failed"; }
 dist=$work/dist
+# A release that anyone can download and check in a moment: at most 1 MB.
+size=$(cat "$dist"/* | wc -c)
+[ "$size" -le 1000000 ] || { ls -l "$dist"; fail "the signed release is $size bytes, more than 1 MB"; }
+ok "the signed release is $size bytes in all"
 python3 "$top/tests/manifests.py" "$dist" "$version" "$url" "$project" || fail "the manifests do not hold"
 mkdir zip && (cd zip && unzip -q "$dist/$(basename "$(in2cm_artefact zip "$version")")")
 exe=$(find zip -name in2cm.exe)
@@ -193,12 +197,10 @@ ok "with another key, check-release says that the signature fails, and why, and 
 # each check-release is a rebuild: a byte flipped in the .deb, the MSI with
 # a signature of other bytes, the signature of SHA256SUMS gone, the SPDX
 # document saying another licence and a manifest another address, both
-# listed anew, the glibc source a stub of another version, a file listed
-# but missing, one manifest neither there nor listed, a dotfile that
+# listed anew, a file listed but missing, one manifest neither there nor listed, a dotfile that
 # SHA256SUMS does not list, and BUILDINFO changed after the sums were made.
 deb=$(basename "$(in2cm_artefact deb "$version")")
 msi=$(basename "$(in2cm_artefact msi "$version")")
-glibc_source=$(cd "$dist" && ls glibc-source_*_all.deb) && glibc=${glibc_source#glibc-source_} && glibc=${glibc%_all.deb}
 osslsigncode remove-signature -in "$dist/$msi" -out unsigned.msi > /dev/null || fail "cannot take the MSI's signature off"
 cp "$(flipped unsigned.msi $(($(stat -c %s unsigned.msi) / 2)))" other.msi
 cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCERT="$IN2CM_SIGN_CERT" -DKEY="$IN2CM_SIGN_KEY" \
@@ -211,13 +213,10 @@ osslsigncode attach-signature -sigin other.sig -in unsigned.msi -out "tampered/$
 [ -f "tampered/$msi" ] || fail "cannot attach another build's signature"
 sed -i 's/^LicenseInfoInFile: MIT$/LicenseInfoInFile: GPL-3.0-or-later/' "tampered/in2cm-$version.spdx"
 sed -i 's|InstallerUrl: "https://[^/]*/|InstallerUrl: "https://elsewhere.invalid/|' tampered/in2cm.in2cm.installer.yaml
-mkdir -p stub/DEBIAN && printf '%s\n' 'Package: glibc-source' 'Version: 0.1-1' 'Architecture: all' \
-	'Maintainer: nobody <nobody@in2cm.invalid>' 'Description: not the source' > stub/DEBIAN/control &&
-	dpkg-deb -b stub "tampered/$glibc_source" > /dev/null || fail "cannot make a stub glibc-source"
 rm tampered/in2cm.in2cm.yaml
 (cd tampered && rm SHA256SUMS && sha256sum -- * > SHA256SUMS && sha256sum - < /dev/null | sed 's/-$/notes.txt/' >> SHA256SUMS)
 echo x > tampered/.htaccess && echo "Tampered: yes" >> tampered/BUILDINFO
-for file in "$deb" "in2cm-$version.spdx" in2cm.in2cm.installer.yaml "$glibc_source" BUILDINFO; do
+for file in "$deb" "in2cm-$version.spdx" in2cm.in2cm.installer.yaml BUILDINFO; do
 	cmp -s "$dist/$file" "tampered/$file" && fail "tampered/$file is not changed"
 done
 check "$work/tampered" "$work/keyring.gpg" && fail "check-release passes a tampered release"
@@ -227,14 +226,13 @@ said=("differs $deb" "differs $msi: its signature is not of its bytes"
 	"check-release: notes.txt is listed in SHA256SUMS but missing"
 	"check-release: SHA256SUMS does not list in2cm.in2cm.yaml"
 	"check-release: BUILDINFO does not match SHA256SUMS"
-	"check-release: $glibc_source is not Debian's glibc-source $glibc"
 	"differs in2cm-$version.spdx" "differs in2cm.in2cm.installer.yaml" "differs in2cm.in2cm.yaml")
-said+=("check-release: in2cm $version is NOT what its source builds; failed: the folder's files, the library source, the sums, the signature, the SPDX document, the rebuild, the manifests")
+said+=("check-release: in2cm $version is NOT what its source builds; failed: the folder's files, the sums, the signature, the SPDX document, the rebuild, the manifests")
 for line in "${said[@]}"; do
 	grep -qxF -- "$line" check.log || { cat check.log; fail "check-release does not say [$line]"; }
 done
 ok "check-release finds the signed release the same, and in a tampered one a flipped byte, another" \
-	"build's signature, a missing signature, a changed SPDX document and manifest, another glibc source," \
+	"build's signature, a missing signature, a changed SPDX document and manifest," \
 	"a file changed after the sums, files missing and unlisted"
 # Built on another Debian release than this one, as BUILDINFO says: said
 # first, and where no root of that release can be made (no mmdebstrap on

@@ -2,7 +2,8 @@
 # Cases that need more than stdin bytes: odd streams, the next reader of a
 # file, and memory.  Usage: streams.sh CASE PROGRAM WORK_DIR
 # A program for another system runs under $IN2CM_EMULATOR (wine, say);
-# the helpers under $IN2CM_PYTHON, else python3.
+# the helpers under $IN2CM_PYTHON, else python3.  $IN2CM_EIO_REASON is
+# what the program's C library calls EIO.
 # Exits 0 on pass, 1 on failure, 77 when the case cannot be run here.
 set -u
 case_name=$1 work=$3/streams.$1 tests=$(cd "$(dirname "$0")" && pwd)
@@ -116,7 +117,7 @@ $result" ""
 	need_python
 	status=$("$python" "$tests/hangup.py" 12 out "$@") || fail "hangup.py failed"
 	: > err
-	expect 1 "$(prompt)in2cm: cannot read standard input: Input/output error
+	expect 1 "$(prompt)in2cm: cannot read standard input: ${IN2CM_EIO_REASON:-Input/output error}
 12 inches =30.48 centimetre" "" ;;
 nul_byte)
 	printf '5\000\n' | "$@" > out 2> err; status=$?
