@@ -3,8 +3,11 @@
 # licence known, in SPDX terms, and the text in LICENSES/ the LICENSE that
 # the packages carry.
 #   reuse.sh SOURCE_DIR WORK_DIR
-# Outside git, in a source tarball's tree, what git would ignore (the build
-# and dist folders) is no source: the rest is copied and linted.
+# Outside git, in a source tarball's tree, what git would ignore is no
+# source: the rest is copied and linted, without dist/ and every CMake
+# build folder in the tree (one with a CMakeCache.txt), whatever its name
+# (build/, Debian's obj-x86_64-linux-gnu/, Fedora's redhat-linux-build/),
+# this test's own among them.
 # Exits 77 (cannot run here) when reuse is missing.
 set -u
 top=$1 work=$2/reuse check=reuse
@@ -14,7 +17,8 @@ cmp -s "$top/LICENSE" "$top/LICENSES/MIT.txt" || fail "LICENSES/MIT.txt is not L
 root=$top
 if ! git -C "$top" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
 	rm -rf "$work" && mkdir -p "$work" || exit 1
-	tar -C "$top" --exclude=./build --exclude=./dist -cf - . | tar -C "$work" -xf - || fail "cannot copy $top"
+	{ echo ./dist; (cd "$top" && find . -name CMakeCache.txt) | sed 's|/CMakeCache\.txt$||'; } > "$work.excluded" &&
+		tar -C "$top" --exclude-from="$work.excluded" -cf - . | tar -C "$work" -xf - || fail "cannot copy $top"
 	root=$work
 fi
 out=$(reuse --root "$root" lint 2>&1) || { printf '%s\n' "$out"; fail "reuse lint finds the tree not compliant"; }
