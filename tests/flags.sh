@@ -1,0 +1,40 @@
+#!/bin/sh
+# The caller's hardening flags (a distribution's, say) hold: where they
+# choose a setting, the build adds none of its own for it, so that nothing
+# is given twice or undone.  Each case configures the source anew with one
+# caller's flag and wants it in the program's compile or link command,
+# our own for it not there, and, for _FORTIFY_SOURCE, the level asked for
+# in effect and no warning.
+#   flags.sh SOURCE WORK_DIR CMAKE CXX
+set -u
+source=$1 work=$2/flags cmake=$3 cxx=$4 check=flags
+. "$source/tests/helpers.sh"
+need ninja ninja-build
+rm -rf "$work" && mkdir -p "$work" || exit 1
+cd "$work" || exit 1
+n=0
+while IFS='|' read -r variable given ours level; do
+	n=$((n + 1))
+	env -u CXXFLAGS -u LDFLAGS -u CPPFLAGS "$variable=$given" "$cmake" -S "$source" -B "build$n" -G Ninja \
+		-DCMAKE_CXX_COMPILER="$cxx" -DIN2CM_VERIFY=OFF -DBUILD_TESTING=OFF -DIN2CM_WERROR=ON > "config$n.log" 2>&1 ||
+		{ cat "config$n.log"; fail "with $variable=$given, configuring failed"; }
+	commands=$("$cmake" --build "build$n" --target in2cm -- -t commands in2cm) || fail "no commands for in2cm"
+	printf '%s\n' "$commands" | grep -qF -- " $given " || fail "with $variable=$given, the commands lack it: $commands"
+	printf '%s\n' "$commands" | grep -qF -- " $ours " && fail "with $variable=$given, the build adds $ours as well: $commands"
+	if [ -n "$level" ]; then
+		out=$("$cmake" --build "build$n" --target in2cm 2>&1) || { printf '%s\n' "$out"; fail "with $variable=$given, the build failed"; }
+		printf '%s\n' "$out" | grep -i warning && fail "with $variable=$given, the build warned"
+		compile=$(printf '%s\n' "$commands" | grep ' -c .*src/in2cm\.cpp$' |
+			sed 's/ -MD -MT [^ ]* -MF [^ ]* -o [^ ]* -c / -E -dM -o defs -x c++ /')
+		(cd "build$n" && eval "$compile") || fail "cannot read the macros of the program's compile"
+		got=$(sed -n 's/^#define _FORTIFY_SOURCE //p' "build$n/defs")
+		[ "$got" = "$level" ] || fail "with $variable=$given, _FORTIFY_SOURCE is [$got], want $level"
+	fi
+	echo "ok: $variable=$given holds, without $ours${level:+, at level $level}"
+done <<-TABLE
+CXXFLAGS|-O2 -D_FORTIFY_SOURCE=3|-D_FORTIFY_SOURCE=2|3
+CXXFLAGS|-O2 -Wp,-D_FORTIFY_SOURCE=3|-D_FORTIFY_SOURCE=2|3
+CXXFLAGS|-fstack-protector-all|-fstack-protector-strong|
+CXXFLAGS|-fno-stack-clash-protection|-fstack-clash-protection|
+LDFLAGS|-Wl,-z,relro|-Wl,-z,relro -Wl,-z,relro|
+TABLE
