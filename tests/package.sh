@@ -92,11 +92,14 @@ deb)
 	echo "Installed-Size: $declared, as dpkg-gencontrol counts it"
 	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/copyright \
 		usr/share/doc/in2cm/changelog.gz usr/share/man/man1/in2cm.1.gz
-	# Every stanza of the DEP-5 file, the Files stanza and the licence's
+	# Every stanza of the DEP-5 file, each Files stanza and the licence's
 	# own, says MIT, and the licence text is there.
 	copyright=$work/root/usr/share/doc/in2cm/copyright
 	licences=$(grep '^License:' "$copyright" | sort | uniq -c | sed 's/^ *//')
-	[ "$licences" = "2 License: MIT" ] || fail "copyright's License fields are [$licences], want MIT in both stanzas"
+	case $licences in
+	[2-9]" License: MIT") ;;
+	*) fail "copyright's License fields are [$licences], want MIT in every stanza" ;;
+	esac
 	grep -q '^ Permission is hereby granted, free of charge' "$copyright" || fail "copyright holds no MIT licence text"
 	program=$work/root/usr/bin/in2cm
 	# The package must not install where the C library is older than the
