@@ -1,12 +1,25 @@
 # Run by cpack after it has installed the files to package and before it
-# packs them: each kind of package holds what its own system expects.
-# Debian keeps the licence in usr/share/doc/in2cm/copyright, and lintian
-# flags a second copy; the copyright file and changelog.gz are Debian's own.
-set(doc "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/share/doc/in2cm")
-if(CPACK_GENERATOR STREQUAL "DEB")
-  file(REMOVE "${doc}/LICENSE")
-elseif(CPACK_GENERATOR STREQUAL "RPM")
-  file(REMOVE "${doc}/copyright" "${doc}/changelog.gz")
+# packs them: each kind of package adds what its own system expects beside
+# what cmake --install gives.  A .deb and an .rpm hold the README and the
+# manual page compressed with gzip -9n, whose bytes do not depend on the
+# time of the build.  Debian keeps the licence in a DEP-5 copyright file,
+# and lintian flags a second copy, with Debian's changelog; an .rpm holds
+# LICENSE.
+if(CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
+  find_program(gzip gzip REQUIRED)
+  set(doc "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/share/doc/in2cm")
+  set(man "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/share/man/man1/in2cm.1")
+  set(source "${CPACK_IN2CM_SOURCE_DIR}")
+  file(MAKE_DIRECTORY "${doc}")
+  execute_process(COMMAND "${gzip}" -9n "${man}" COMMAND_ERROR_IS_FATAL ANY)
+  file(COPY_FILE "${source}/README.md" "${doc}/README.md")
+  if(CPACK_GENERATOR STREQUAL "DEB")
+    file(COPY_FILE "${source}/packaging/copyright" "${doc}/copyright")
+    execute_process(COMMAND "${gzip}" -9n -c "${source}/packaging/changelog"
+      OUTPUT_FILE "${doc}/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    file(COPY_FILE "${source}/LICENSE" "${doc}/LICENSE")
+  endif()
 endif()
 
 # Every file and folder gets a fixed mode, whatever the builder's umask, and

@@ -19,8 +19,7 @@ rm -rf "$prefix" && mkdir -p "$prefix" || exit 1
 case $layout in
 tree)
 	program=bin/in2cm
-	files="bin/in2cm share/doc/in2cm/LICENSE share/doc/in2cm/README.md share/doc/in2cm/changelog.gz
-		share/doc/in2cm/copyright share/man/man1/in2cm.1.gz" ;;
+	files="bin/in2cm share/man/man1/in2cm.1" ;;
 folder)
 	program=in2cm
 	files="LICENSE README.md THIRD-PARTY-NOTICES.txt in2cm in2cm.1" ;;
