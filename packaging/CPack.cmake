@@ -5,8 +5,12 @@ set(CPACK_PACKAGE_NAME in2cm)
 set(CPACK_PACKAGE_VENDOR "in2cm maintainers")
 set(CPACK_PACKAGE_CONTACT "in2cm maintainers <maintainers@users.noreply.c-seed-3d73901c.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "in2cm asks for a length in whole inches, reads one whole number from\nstandard input and writes the length in centimetres with two decimals.")
+# The long description, as debian/control has it for the .deb that Debian's
+# tools build.
+file(READ "${PROJECT_SOURCE_DIR}/debian/control" control)
+string(REGEX MATCH "\nDescription: [^\n]*\n(( [^\n]*\n)+)" description "${control}")
+string(REGEX REPLACE "(^|\n) " "\\1" description "${CMAKE_MATCH_1}")
+string(STRIP "${description}" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 # The program was stripped as it was linked: packaging copies the file that
 # the tests ran, unchanged.

@@ -44,14 +44,14 @@ dist=${1:-$top/dist/$version}
 
 [ -z "$(git status --porcelain)" ] || refuse "the working tree is not clean: $(git status --porcelain | head -n 3 | tr '\n' ' ')"
 git tag --points-at HEAD | grep -x "$tag" > /dev/null || refuse "HEAD does not carry the tag $tag"
-changelogs=$(sh tests/changelogs.sh "$version" packaging/changelog packaging/rpm-changelog) ||
+changelogs=$(sh tests/changelogs.sh "$version" debian/changelog packaging/rpm-changelog) ||
 	refuse "$changelogs"
-date=$(dpkg-parsechangelog -l packaging/changelog -S Date)
+date=$(dpkg-parsechangelog -l debian/changelog -S Date)
 dd=$(date -u -d "$date" '+%B %-d, %Y')
 year=$(date -u -d "$date" +%Y)
 page_date=$(sed -n 's/^\.Dd //p' man/in2cm.1)
 [ "$page_date" = "$dd" ] || refuse "man/in2cm.1 has .Dd $page_date, the changelogs $dd"
-for file in LICENSE packaging/copyright .reuse/dep5; do
+for file in LICENSE debian/copyright .reuse/dep5; do
 	grep -q "Copyright.* $year " "$file" || refuse "$file names no copyright year $year"
 done
 

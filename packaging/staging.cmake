@@ -14,8 +14,8 @@ if(CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
   execute_process(COMMAND "${gzip}" -9n "${man}" COMMAND_ERROR_IS_FATAL ANY)
   file(COPY_FILE "${source}/README.md" "${doc}/README.md")
   if(CPACK_GENERATOR STREQUAL "DEB")
-    file(COPY_FILE "${source}/packaging/copyright" "${doc}/copyright")
-    execute_process(COMMAND "${gzip}" -9n -c "${source}/packaging/changelog"
+    file(COPY_FILE "${source}/debian/copyright" "${doc}/copyright")
+    execute_process(COMMAND "${gzip}" -9n -c "${source}/debian/changelog"
       OUTPUT_FILE "${doc}/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
   else()
     file(COPY_FILE "${source}/LICENSE" "${doc}/LICENSE")

@@ -84,7 +84,7 @@ deb)
 	mkdir -p "$work/gencontrol/debian" &&
 		printf '%s\n' 'Source: in2cm' 'Maintainer: in2cm <in2cm@in2cm.invalid>' '' 'Package: in2cm' 'Architecture: any' \
 			'Description: in2cm' ' in2cm' > "$work/gencontrol/debian/control" || exit 1
-	counted=$(cd "$work/gencontrol" && dpkg-gencontrol -pin2cm -l"$tree/packaging/changelog" \
+	counted=$(cd "$work/gencontrol" && dpkg-gencontrol -pin2cm -l"$tree/debian/changelog" \
 		-P"$work/root" -O 2> /dev/null | sed -n 's/^Installed-Size: //p')
 	declared=$(dpkg-deb -f "$package" Installed-Size)
 	[ -n "$counted" ] && [ "$counted" = "$declared" ] ||
