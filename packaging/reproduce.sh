@@ -10,8 +10,7 @@
 # tree).  A clone owned by nobody, which git refuses to read, must not
 # build.  Another build sets SOURCE_DATE_EPOCH to a time unlike the
 # commit's, and every time stamp in its packages must be that time.  The
-# release's source tarball must hold every file of the tag and, unpacked
-# outside git, pass its tests.
+# release's source tarball must hold every file of the tag.
 # Then Debian's reprotest builds them once more, varying the clock too
 # (with faketime), the host name and what else it can vary here, and
 # compares them with the release's.
@@ -178,29 +177,22 @@ for kind in $in2cm_kinds; do
 	fi
 done
 
-# The source tarball, as make distcheck would try it: it holds every file
-# of the tag, and unpacked where no git repository is, it passes its
-# tests.  That it builds the very packages of the release outside git is
-# what check-release.sh finds, from the tarball of a signed release, in
-# tests/signing.sh.
+# The source tarball holds every file of the tag.  That it passes its
+# tests unpacked where no git repository is, built as Debian builds it, is
+# packaging/dpkg-build.sh's to find; that it builds the very packages of
+# the release outside git, check-release.sh's, from the tarball of a
+# signed release, in tests/signing.sh.
 tarball=$work/dist-a/in2cm-$version.tar.gz
 tagged_files=$(git -C "$work/tagged" ls-tree -r --name-only "v$version" | sort)
 archived=$(tar tzf "$tarball" 2> /dev/null | sed -n "s|^in2cm-$version/\(.*[^/]\)\$|\1|p" | sort)
-outside=$(mktemp -d)
 if [ "$archived" != "$tagged_files" ]; then
 	echo "FAIL source tarball: it lacks [$(comm -23 <(echo "$tagged_files") <(echo "$archived") | tr '\n' ' ')]," \
 		"and holds what the tag does not [$(comm -13 <(echo "$tagged_files") <(echo "$archived") | tr '\n' ' ')]"
 	failed=$((failed + 1))
-elif ! (tar xzf "$tarball" -C "$outside" && cd "$outside/in2cm-$version" &&
-	env -u SOURCE_DATE_EPOCH GIT_CEILING_DIRECTORIES="$outside" cmake --workflow --preset test) > "$work/tarball.log" 2>&1; then
-	tail -n 30 "$work/tarball.log"
-	echo "FAIL source tarball: its tests failed outside git (see $work/tarball.log)"
-	failed=$((failed + 1))
 else
-	echo "the source tarball holds the tag's $(echo "$archived" | wc -l) files, and its tests pass outside git"
+	echo "the source tarball holds the tag's $(echo "$archived" | wc -l) files"
 	passed=$((passed + 1))
 fi
-rm -rf "$outside"
 refused() {
 	if (cd "$work/tagged" && packaging/release.sh "$work/dist-refused") > "$work/refused.log" 2>&1; then
 		echo "FAIL release: it did not refuse $1"
