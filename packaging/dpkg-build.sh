@@ -6,14 +6,16 @@
 # the network, with dpkg-buildflags' flags and every test on.  Wants the
 # .deb that it makes to hold the program and its documents and run, and
 # lintian (on the .deb) and blhc (on the build log) to say nothing.
-#   packaging/dpkg-build.sh [WORK_DIR]        (default build/dpkg-build)
+#   packaging/dpkg-build.sh [WORK_DIR]
+# WORK_DIR, which nobody must be able to enter, is by default a new folder
+# of TMPDIR's (else /tmp's), removed after a build that passed: a checkout
+# under /root is closed to other users.
 # Needs root (for a user without a network: unshare and setpriv, of
 # util-linux), dpkg-dev, debhelper, lintian, blhc and what debian/control's
 # Build-Depends name.  Exits 1 when something is wrong, 77 when it cannot
 # run here.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-$top/build/dpkg-build}
 check="dpkg-build"
 . "$top/tests/helpers.sh"
 . "$top/packaging/package-functions.sh"
@@ -21,7 +23,15 @@ need dpkg-buildpackage dpkg-dev; need dh debhelper; need lintian lintian; need b
 [ "$(id -u)" = 0 ] && unshare --net true 2> /dev/null && setpriv --reuid=nobody true 2> /dev/null ||
 	skip "no user without a network can be made here (root, and Debian package util-linux)"
 version=$(in2cm_version "$top")
-rm -rf "$work" && mkdir -p "$work/home" || exit 1
+if [ -n "${1:-}" ]; then
+	work=$1
+	rm -rf "$work" && mkdir -p "$work" || exit 1
+else
+	work=$(mktemp -d "${TMPDIR:-/tmp}/in2cm-dpkg-build.XXXXXX") || exit 1
+	trap 'if [ -n "${passed:-}" ]; then rm -rf "$work"; fi' EXIT
+fi
+echo "dpkg-build: in $work"
+mkdir "$work/home" || exit 1
 if git -C "$top" rev-parse --verify -q HEAD > /dev/null; then
 	git -C "$top" archive --format=tar --prefix="in2cm-$version/" HEAD | tar -x -C "$work"
 else
@@ -74,3 +84,4 @@ out=$(sh "$top/tests/lint.sh" lintian "$deb" 2>&1) || { printf '%s\n' "$out"; fa
 out=$(blhc --debian --all "$work/build.log" 2>&1) || { printf '%s\n' "$out"; fail "blhc finds the build log wanting"; }
 [ -z "$out" ] || { printf '%s\n' "$out"; fail "blhc says something of the build log"; }
 echo "ok: lintian and blhc say nothing"
+passed=yes
