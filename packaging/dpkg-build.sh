@@ -35,12 +35,12 @@ mkdir "$work/home" || exit 1
 if git -C "$top" rev-parse --verify -q HEAD > /dev/null; then
 	git -C "$top" archive --format=tar --prefix="in2cm-$version/" HEAD | tar -x -C "$work"
 else
-	tar -C "$top" --exclude-from=<(cd "$top" && find . -name CMakeCache.txt | sed 's|/CMakeCache\.txt$||') \
+	tar -C "$top" --exclude-from=<(build_folders "$top") \
 		--transform="s|^\.|in2cm-$version|" -cf - . | tar -x -C "$work"
 fi || fail "cannot unpack the source"
-tree=$work/in2cm-$version
+unpacked=$work/in2cm-$version
 chown -R nobody:nogroup "$work" || fail "cannot give the work folder to nobody"
-dpkg-checkbuilddeps "$tree/debian/control" 2>&1 || fail "the build dependencies are not installed"
+dpkg-checkbuilddeps "$unpacked/debian/control" 2>&1 || fail "the build dependencies are not installed"
 
 # build LOG [OPTION...]: the build, as nobody, in a network namespace of
 # its own, where no git repository is (not this checkout's either), with
@@ -48,7 +48,7 @@ dpkg-checkbuilddeps "$tree/debian/control" 2>&1 || fail "the build dependencies 
 build() {
 	local log=$1
 	shift
-	(cd "$tree" && unshare --net setpriv --reuid=nobody --regid=nogroup --clear-groups \
+	(cd "$unpacked" && unshare --net setpriv --reuid=nobody --regid=nogroup --clear-groups \
 		env -u IN2CM_NEEDS HOME="$work/home" GIT_CEILING_DIRECTORIES="$work" \
 		DEB_BUILD_OPTIONS="parallel=$(nproc) $*" dpkg-buildpackage -b -us -uc) > "$log" 2>&1 ||
 		{ tail -n 60 "$log"; fail "dpkg-buildpackage ${*:+with $* }failed (the log: $log)"; }
@@ -67,15 +67,15 @@ want="./usr/bin/in2cm ./usr/share/doc/in2cm/README.md.gz ./usr/share/doc/in2cm/c
 mkdir "$work/root" && dpkg-deb -x "$deb" "$work/root" || fail "cannot unpack $deb"
 got=$(echo 10 | "$work/root/usr/bin/in2cm") || fail "the packaged program failed"
 [ "$got" = "$(answer 10)" ] || fail "the packaged program wrote [$got]"
-summary=$(sed -n 's/^Description: //p' "$tree/debian/control")
-[ "$summary" = "$(sed -n 's/^project(in2cm VERSION [0-9.]* DESCRIPTION "\([^"]*\)".*/\1/p' "$tree/CMakeLists.txt")" ] ||
+summary=$(sed -n 's/^Description: //p' "$unpacked/debian/control")
+[ "$summary" = "$(sed -n 's/^project(in2cm VERSION [0-9.]* DESCRIPTION "\([^"]*\)".*/\1/p' "$unpacked/CMakeLists.txt")" ] ||
 	fail "debian/control's summary [$summary] is not the project's description in CMakeLists.txt"
 echo "ok: the .deb holds $contents and its program answers"
 
 # Without the tests (nocheck), only the program is compiled, and the .deb
 # is the same, byte for byte.
 mv "$deb" "$work/checked.deb" && build "$work/nocheck.log" nocheck
-compiled=$(sed -n 's/^.* -c \([^ ]*\)$/\1/p' "$work/nocheck.log" | sed "s|^$tree/||" | sort -u | tr '\n' ' ')
+compiled=$(sed -n 's/^.* -c \([^ ]*\)$/\1/p' "$work/nocheck.log" | sed "s|^$unpacked/||" | sort -u | tr '\n' ' ')
 [ "$compiled" = "src/in2cm.cpp " ] || fail "with nocheck, the build compiles [$compiled], want the program alone"
 cmp -s "$work/checked.deb" "$deb" || fail "with nocheck, the .deb differs from the one built with the tests"
 echo "ok: with nocheck, only src/in2cm.cpp is compiled, and the .deb has the same bytes"

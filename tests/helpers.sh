@@ -30,3 +30,6 @@ result_line() {
 	sed -n "s/^[^ #][^ ]*  *\"$1\\\\n\"  *\"\\([^\"]*\\)\" .*/\\1/p" "$tree/tests/cases.txt" | head -n 1
 }
 answer() { printf '%s%s\n' "$(prompt)" "$(result_line "$1")"; }
+# build_folders DIR: each CMake build folder inside the tree DIR (one that
+# holds a CMakeCache.txt), whatever its name, as ./PATH a line: no source.
+build_folders() { (cd "$1" && find . -name CMakeCache.txt) | sed 's|/CMakeCache\.txt$||'; }

@@ -17,7 +17,7 @@ cmp -s "$top/LICENSE" "$top/LICENSES/MIT.txt" || fail "LICENSES/MIT.txt is not L
 root=$top
 if ! git -C "$top" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
 	rm -rf "$work" && mkdir -p "$work" || exit 1
-	{ echo ./dist; (cd "$top" && find . -name CMakeCache.txt) | sed 's|/CMakeCache\.txt$||'; } > "$work.excluded" &&
+	{ echo ./dist; build_folders "$top"; } > "$work.excluded" &&
 		tar -C "$top" --exclude-from="$work.excluded" -cf - . | tar -C "$work" -xf - || fail "cannot copy $top"
 	root=$work
 fi
