@@ -11,7 +11,8 @@ in2cm_epoch() { git -C "$1" log -1 --format=%ct; }
 
 in2cm_kinds="deb rpm tgz zip msi"
 # in2cm_artefact KIND VERSION: where the presets write that package,
-# relative to the source folder (CPack.cmake and msi-target.cmake name them).
+# relative to the source folder (dpkg-buildpackage and rpmbuild name the
+# first two; CMakeLists.txt, CPack.cmake and msi-target.cmake the others).
 in2cm_artefact() {
 	case $1 in
 	deb) echo "build/package/in2cm_$2_amd64.deb" ;;
@@ -51,8 +52,7 @@ in2cm_manifests="in2cm.in2cm.yaml in2cm.in2cm.installer.yaml in2cm.in2cm.locale.
 # in2cm_build_packages: every package, built without its tests, in the
 # source folder at hand.
 in2cm_build_packages() {
-	for preset in package portable windows; do
-		cmake --preset "$preset" -DBUILD_TESTING=OFF && cmake --build --preset "$preset" &&
-			cpack --preset "$preset" || return 1
-	done
+	bash packaging/linux-packages.sh build/package nocheck &&
+		cmake --preset portable -DBUILD_TESTING=OFF && cmake --build --preset portable-tarball &&
+		cmake --preset windows -DBUILD_TESTING=OFF && cmake --build --preset windows && cpack --preset windows
 }

@@ -44,7 +44,7 @@ dist=${1:-$top/dist/$version}
 
 [ -z "$(git status --porcelain)" ] || refuse "the working tree is not clean: $(git status --porcelain | head -n 3 | tr '\n' ' ')"
 git tag --points-at HEAD | grep -x "$tag" > /dev/null || refuse "HEAD does not carry the tag $tag"
-changelogs=$(sh tests/changelogs.sh "$version" debian/changelog packaging/rpm-changelog) ||
+changelogs=$(sh tests/changelogs.sh "$version" debian/changelog packaging/in2cm.spec) ||
 	refuse "$changelogs"
 date=$(dpkg-parsechangelog -l debian/changelog -S Date)
 dd=$(date -u -d "$date" '+%B %-d, %Y')
@@ -97,7 +97,7 @@ mkdir "$work/spdx" && tar xzf "$dist/in2cm-$version.tar.gz" -C "$work/spdx" &&
 # version of every tool that made an artefact.
 tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g++-mingw-w64-x86-64-posix
 	gcc-mingw-w64-x86-64-posix-runtime git gzip libc6-dev musl-dev libfaketime mingw-w64-x86-64-dev msitools ninja-build
-	osslsigncode rpm tar wixl strip-nondeterminism python3 base-files reuse"
+	osslsigncode rpm tar wixl strip-nondeterminism python3 base-files reuse debhelper dpkg"
 {
 	echo "Format: 1.0"
 	echo "Source: in2cm"

@@ -177,9 +177,10 @@ for kind in $in2cm_kinds; do
 	fi
 done
 
-# The source tarball holds every file of the tag.  That it passes its
-# tests unpacked where no git repository is, built as Debian builds it, is
-# packaging/dpkg-build.sh's to find; that it builds the very packages of
+# The source tarball holds every file of the tag.  That its tree passes
+# its tests where no git repository is, built as Debian and RPM build it,
+# is the package workflow's to find (packaging/linux-packages.sh); that it
+# builds the very packages of
 # the release outside git, check-release.sh's, from the tarball of a
 # signed release, in tests/signing.sh.
 tarball=$work/dist-a/in2cm-$version.tar.gz
@@ -205,15 +206,15 @@ refused() {
 		failed=$((failed + 1))
 	fi
 }
-weekday=$(sed -n '1s/^\* \([A-Z][a-z][a-z]\) .*/\1/p' "$top/packaging/rpm-changelog")
+weekday=$(sed -n '/^%changelog$/{n;s/^\* \([A-Z][a-z][a-z]\) .*/\1/p;q}' "$top/packaging/in2cm.spec")
 wrong=Mon
 [ "$weekday" != Mon ] || wrong=Tue
-if (cd "$work/tagged" && sed -i "1s/^\* $weekday /* $wrong /" packaging/rpm-changelog &&
+if (cd "$work/tagged" && sed -i "/^%changelog\$/{n;s/^\* $weekday /* $wrong /}" packaging/in2cm.spec &&
 	git -c user.name=reproduce -c user.email=reproduce@in2cm.invalid commit -q -a -m "a wrong weekday" &&
 	git tag -f "v$version" > /dev/null); then
-	refused "a changelog with a wrong weekday" "rpm-changelog: \[$wrong .*\] is $weekday "
+	refused "a changelog with a wrong weekday" "in2cm.spec: \[$wrong .*\] is $weekday "
 else
-	echo "FAIL release: cannot make a commit whose rpm-changelog says $wrong for $weekday"
+	echo "FAIL release: cannot make a commit whose in2cm.spec's changelog says $wrong for $weekday"
 	failed=$((failed + 1))
 fi
 (cd "$work/tagged" && git tag -d "v$version" > /dev/null)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The newest entry of each changelog names the project's version and one
-# date, with the right weekday.
-#   changelogs.sh VERSION DEBIAN_CHANGELOG RPM_CHANGELOG
+# date, with the right weekday; so does the spec file's Version.
+#   changelogs.sh VERSION DEBIAN_CHANGELOG RPM_SPEC
 set -u
 version=$1 debian=$2 rpm=$3 check=changelogs
 . "$(dirname "$0")/helpers.sh"
@@ -18,10 +18,12 @@ canonical=$(date -d "$deb_date" '+%a, %d %b %Y %H:%M:%S %z' 2> /dev/null) ||
 	fail "$debian: [$deb_date] is no date"
 [ "$canonical" = "$deb_date" ] || fail "$debian: [$deb_date] is $canonical"
 
-# RPM's is the %changelog of the package's build recipe, which no tool
-# reads on its own:
+# RPM's is the spec file's %changelog, whose newest entry rpmbuild checks
+# no more than for a weekday (and it only warns):
 # "* Wed Dec 16 2026 NAME <MAIL> - 1.1.0-1".
-head=$(sed -n 1p "$rpm")
+spec_version=$(sed -n 's/^Version: *//p' "$rpm")
+[ "$spec_version" = "$version" ] || fail "$rpm's Version is [$spec_version], want $version"
+head=$(sed -n '/^%changelog$/{n;p;q}' "$rpm")
 rpm_version=$(printf '%s\n' "$head" | sed -n 's/^\* .* - \([^-]*\)-[0-9]*$/\1/p')
 [ "$rpm_version" = "$version" ] || fail "$rpm's newest entry is [$head], want version $version"
 rpm_date=$(printf '%s\n' "$head" | cut -d ' ' -f 2-5)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a distribution's own checker and wants it quiet.
 #   lint.sh manual MAN_PAGE VERSION | hardening PROGRAM | static-pie PROGRAM |
-#           lintian DEB | rpmlint RPM
+#           lintian DEB | rpmlint RPM | blhc BUILD_LOG
 # Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
 what=$1 file=$2 object=${3:-} check=$1
@@ -74,6 +74,13 @@ rpmlint)
 	printf '%s\n' "$out" | grep -qE '^ *1 packages and 0 specfiles checked; 0 errors, 0 warnings,' ||
 		fail "rpmlint says: $(printf '%s\n' "$out" | grep -E ': [EW]: ')"
 	[ "$status" -eq 0 ] || fail "rpmlint exited $status" ;;
+blhc)
+	# The log of a Debian build, dpkg-buildpackage's: every compiler and
+	# linker line with dpkg-buildflags' flags, hardening included.
+	need blhc blhc
+	out=$(blhc --debian --all "$file" 2>&1); status=$?
+	printf '%s\n' "$out"
+	[ "$status" -eq 0 ] && [ -z "$out" ] || fail "blhc says: $out" ;;
 *)
 	fail "no such check" ;;
 esac

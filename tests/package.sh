@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks a package that the package step wrote: unpacks it, finds what a
 # user of that system expects in it, compares the program inside with the
-# file that the tests ran, and runs it.
+# file that the tests ran (PROGRAM, or - where the package's own build ran
+# them), and runs it.
 #   package.sh deb|rpm|tgz|zip BUILD_DIR WORK_DIR CMAKE PROGRAM VERSION
 # A Windows program runs under $IN2CM_EMULATOR (wine, say).  Exits 77
 # (cannot run here) when no package has been built in BUILD_DIR yet, or when
@@ -66,6 +67,13 @@ notices() {
 	python3 "$(dirname "$0")/notices.py" "$1" || fail "$(basename "$1") lacks what a licence asks"
 }
 
+# summary TEXT: a package's one-line description, which debian/control and
+# packaging/in2cm.spec write out, must be the project's.
+summary() {
+	description=$(sed -n 's/^project(in2cm VERSION [0-9.]* DESCRIPTION "\([^"]*\)".*/\1/p' "$tree/CMakeLists.txt")
+	[ "$1" = "$description" ] || fail "the package's summary is [$1], the project's description [$description]"
+}
+
 # has PATH...: each file must be in the unpacked tree.
 has() { for f; do [ -f "$work/root/$f" ] || fail "no $f in the package"; done; }
 
@@ -79,18 +87,8 @@ deb)
 		echo "$field: $value"
 	done
 	dpkg-deb -f "$package" Depends | grep -q 'libc6' || fail "Depends does not name libc6"
-	# Installed-Size, as dpkg-gencontrol counts the files that it installs.
-	need dpkg-gencontrol dpkg-dev
-	mkdir -p "$work/gencontrol/debian" &&
-		printf '%s\n' 'Source: in2cm' 'Maintainer: in2cm <in2cm@in2cm.invalid>' '' 'Package: in2cm' 'Architecture: any' \
-			'Description: in2cm' ' in2cm' > "$work/gencontrol/debian/control" || exit 1
-	counted=$(cd "$work/gencontrol" && dpkg-gencontrol -pin2cm -l"$tree/debian/changelog" \
-		-P"$work/root" -O 2> /dev/null | sed -n 's/^Installed-Size: //p')
-	declared=$(dpkg-deb -f "$package" Installed-Size)
-	[ -n "$counted" ] && [ "$counted" = "$declared" ] ||
-		fail "Installed-Size is [$declared], where dpkg-gencontrol counts [$counted] for the files"
-	echo "Installed-Size: $declared, as dpkg-gencontrol counts it"
-	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/copyright \
+	summary "$(dpkg-deb -f "$package" Description | head -n 1)"
+	has usr/share/doc/in2cm/README.md.gz usr/share/doc/in2cm/copyright \
 		usr/share/doc/in2cm/changelog.gz usr/share/man/man1/in2cm.1.gz
 	# Every stanza of the DEP-5 file, each Files stanza and the licence's
 	# own, says MIT, and the licence text is there.
@@ -112,9 +110,9 @@ deb)
 	dpkg --compare-versions "$libc" ge "$floor" ||
 		fail "Depends wants libc6 >= $libc, but the program needs glibc $floor"
 	# What the README tells a user, whose system decides whether it starts.
-	readme=$work/root/usr/share/doc/in2cm/README.md
-	grep -q "need glibc $floor or later" "$readme" ||
-		fail "the program needs glibc $floor, and the README says: $(grep -o 'need glibc [0-9.]* or later' "$readme")"
+	readme=$(zcat "$work/root/usr/share/doc/in2cm/README.md.gz") || fail "cannot read README.md.gz"
+	printf '%s\n' "$readme" | grep -q "need glibc $floor or later" ||
+		fail "the program needs glibc $floor, and the README says: $(printf '%s\n' "$readme" | grep -o 'need glibc [0-9.]* or later')"
 	echo "glibc floor: $floor, Depends: libc6 (>= $libc)" ;;
 rpm)
 	need rpm2cpio rpm2cpio; need cpio cpio; need rpm rpm
@@ -125,10 +123,11 @@ rpm)
 		echo "$tag: $value" | head -n 1
 	done
 	[ "$(rpm -qp --qf '%{LICENSE}' "$package" 2> /dev/null)" = MIT ] || fail "License is not MIT"
+	summary "$(rpm -qp --qf '%{SUMMARY}' "$package" 2> /dev/null)"
 	# The files' times are clamped by the macro that the rpm at hand reads:
 	# this one's, and rpm 4.20's, which defines no
 	# clamp_mtime_to_source_date_epoch and warns where a package defines it.
-	defines=$(grep -v '^#' "$tree/packaging/rpm-defines")
+	defines=$(grep -E '^%(define|global|\{)' "$tree/packaging/in2cm.spec" | grep -v '^%define packager ')
 	for macros in here 4.20; do
 		undefine=""
 		[ "$macros" = here ] || undefine=--undefine=clamp_mtime_to_source_date_epoch
@@ -137,10 +136,10 @@ rpm)
 			'%{?clamp_mtime_to_source_date_epoch:clamp=%{clamp_mtime_to_source_date_epoch}} %{?build_mtime_policy:policy=%{build_mtime_policy}}' | tail -n 1)
 		want=" policy=clamp_to_source_date_epoch"
 		[ "$before" != old ] || want="clamp=1 "
-		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, rpm-defines sets [$after], want [$want]"
+		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, in2cm.spec sets [$after], want [$want]"
 	done
-	echo "rpm-defines clamps the times with this rpm's macros and with rpm 4.20's"
-	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/LICENSE usr/share/man/man1/in2cm.1.gz
+	echo "in2cm.spec clamps the times with this rpm's macros and with rpm 4.20's"
+	has usr/share/doc/in2cm/README.md usr/share/licenses/in2cm/LICENSE usr/share/man/man1/in2cm.1.gz
 	program=$work/root/usr/bin/in2cm
 	# Each version that the program needs of a library is one that rpm
 	# requires, so that it does not install where the program cannot start.
@@ -200,7 +199,9 @@ zip)
 esac
 
 [ -f "$program" ] || fail "no program at $program"
-cmp "$built" "$program" || fail "the packaged program is not the file the tests ran ($built)"
+# The .deb's and the .rpm's programs are built by their own tools, whose
+# tests ran on them; the case table then runs on the packaged program.
+[ "$built" = - ] || cmp "$built" "$program" || fail "the packaged program is not the file the tests ran ($built)"
 got=$(echo 10 | ${IN2CM_EMULATOR:-} "$program") || fail "the packaged program failed"
 want=$(answer 10)
 [ "$got" = "$want" ] || fail "the packaged program wrote [$got], want [$want]"

@@ -1,0 +1,107 @@
+#!/bin/bash
+# The .deb and the .rpm, built from the source as the distributions build
+# theirs: a copy of the tree (as a source tarball holds it) in a work
+# folder, then dpkg-buildpackage -b there (debhelper's cmake build system,
+# dpkg-buildflags' flags, the tests run by dh_auto_test, in
+# obj-x86_64-linux-gnu inside the tree) and rpmbuild -bb with
+# packaging/in2cm.spec on a tarball of it (its %check runs the tests).
+# Writes both packages into OUT_DIR, with each build's log,
+# dpkg-buildpackage.log and rpmbuild.log.
+#   packaging/linux-packages.sh OUT_DIR [nocheck] [isolated]
+# nocheck: without the tests, which are then not compiled either.
+# isolated: as root, the builds run as the user nobody, without the network
+# and where no git repository is, in a new folder of TMPDIR's (else /tmp's),
+# whose parents nobody must be able to enter, removed after a build that
+# passed.  Else they run as the caller, in a folder of TMPDIR's too.
+# Both packages are stamped with the time that cmake/epoch.cmake gives (not
+# with the date of debian/changelog's newest entry, as dpkg-buildpackage
+# would, nor with the clock, as rpmbuild would).
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+check="linux-packages"
+. "$top/tests/helpers.sh"
+. "$top/packaging/package-functions.sh"
+out=${1:?usage: linux-packages.sh OUT_DIR [nocheck] [isolated]}
+shift
+nocheck="" isolated=""
+for option; do
+	case $option in
+	nocheck) nocheck=nocheck ;;
+	isolated) isolated=yes ;;
+	*) fail "no such option: $option" ;;
+	esac
+done
+need dpkg-buildpackage dpkg-dev; need dh debhelper; need rpmbuild rpm
+mkdir -p "$out" && out=$(cd "$out" && pwd) || exit 1
+version=$(in2cm_version "$top")
+# The time that the rest of the build takes (cmake/epoch.cmake): the
+# copy's packaging/epoch is not git archive's.
+SOURCE_DATE_EPOCH=$(cmake -DIN2CM_SOURCE="$top" -P "$top/cmake/epoch.cmake" 2>&1) || fail "$SOURCE_DATE_EPOCH"
+export SOURCE_DATE_EPOCH
+as=()
+if [ -n "$isolated" ] && [ "$(id -u)" = 0 ]; then
+	unshare --net true 2> /dev/null && setpriv --reuid=nobody true 2> /dev/null ||
+		skip "no user without a network can be made here (Debian package util-linux)"
+	as=(unshare --net setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/in2cm-packages.XXXXXX") || exit 1
+trap 'if [ -n "${passed:-}" ]; then rm -rf "$work"; fi' EXIT
+mkdir "$work/home" "$work/deb" "$work/rpm" || exit 1
+# The files of the tree as they are, changed or not: in git, those that
+# git tracks or would add; else all but the build folders.  Each is dated
+# at SOURCE_DATE_EPOCH, as git archive dates them, since the packages
+# keep a time older than it.
+if git -C "$top" rev-parse --verify -q HEAD > /dev/null 2>&1; then
+	(cd "$top" && git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' file; do
+		[ ! -e "$file" ] || printf '%s\0' "$file"
+	done | tar --null -T - --transform="s|^|in2cm-$version/|" --mtime="@$SOURCE_DATE_EPOCH" -cf -) | tar -x -C "$work/deb"
+else
+	tar -C "$top" --exclude-from=<(build_folders "$top") \
+		--transform="s|^\.|in2cm-$version|" --mtime="@$SOURCE_DATE_EPOCH" -cf - . | tar -x -C "$work/deb"
+fi || fail "cannot copy the source"
+unpacked=$work/deb/in2cm-$version
+# rpmbuild unpacks the tarball itself.
+tar -C "$work/deb" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner -cf - "in2cm-$version" |
+	gzip -9n > "$work/rpm/in2cm-$version.tar.gz" || fail "cannot pack the source for rpmbuild"
+[ ${#as[@]} -eq 0 ] || chown -R nobody:nogroup "$work" || fail "cannot give the work folder to nobody"
+
+# run LOG COMMAND...: in the unpacked tree, as the build's user, with none
+# of CI's IN2CM_ settings but strict mode, and no git repository above.
+run() {
+	local log=$1
+	shift
+	(cd "$unpacked" && "${as[@]}" env -u IN2CM_NEEDS HOME="$work/home" GIT_CEILING_DIRECTORIES="$work" "$@") \
+		> "$log" 2>&1 || { tail -n 60 "$log"; fail "$1 failed (the log: $log)"; }
+}
+# compiled LOG: each file that the build compiled, relative to the tree.
+compiled() { sed -n 's/^.* -c \([^ ]*\)$/\1/p' "$1" | sed "s|^.*/in2cm-$version/||" | sort -u | tr '\n' ' '; }
+# tested LOG: CTest's summary of a build whose tests all passed.
+tested() { sed -n 's/^\(100% tests passed, 0 tests failed out of [0-9]*\)$/\1/p' "$1" | tail -n 1; }
+
+run "$out/dpkg-buildpackage.log" env ${nocheck:+DEB_BUILD_PROFILES=nocheck} \
+	DEB_BUILD_OPTIONS="parallel=$(nproc) $nocheck" dpkg-buildpackage -b -us -uc
+grep -q 'obj-x86_64-linux-gnu' "$out/dpkg-buildpackage.log" || fail "dpkg-buildpackage did not build in obj-x86_64-linux-gnu"
+cp "$work/deb/in2cm_${version}_amd64.deb" "$out/" || fail "dpkg-buildpackage made no in2cm_${version}_amd64.deb"
+
+# On Debian, rpm's database knows none of the build's tools: --nodeps.
+run "$out/rpmbuild.log" rpmbuild -bb --nodeps ${nocheck:+--without check} --define "_topdir $work/rpm/top" \
+	--define "_sourcedir $work/rpm" --define "_smp_mflags -j$(nproc)" "$unpacked/packaging/in2cm.spec"
+# rpmbuild goes on after a warning, a bogus date in the changelog say, and
+# the package then says something other than what was meant.  A
+# deprecation changes nothing in the package.
+warnings=$(grep -E '^(warning: |RPM build warnings)' "$out/rpmbuild.log" | grep -v 'is deprecated' | grep -vx 'RPM build warnings:')
+[ -z "$warnings" ] || fail "rpmbuild warned: $warnings"
+cp "$work/rpm/top/RPMS/x86_64/in2cm-$version-1.x86_64.rpm" "$out/" || fail "rpmbuild made no in2cm-$version-1.x86_64.rpm"
+
+for log in dpkg-buildpackage rpmbuild; do
+	if [ -n "$nocheck" ]; then
+		files=$(compiled "$out/$log.log")
+		[ "$files" = "src/in2cm.cpp " ] || fail "with nocheck, $log compiled [$files], want the program alone"
+	else
+		summary=$(tested "$out/$log.log")
+		[ -n "$summary" ] || fail "$log ran no tests, or not all passed (the log: $out/$log.log)"
+		echo "$log: $summary"
+	fi
+done
+echo "linux-packages: $out/in2cm_${version}_amd64.deb and $out/in2cm-$version-1.x86_64.rpm${nocheck:+, without the tests}${as:+, built as nobody without the network}"
+passed=yes
