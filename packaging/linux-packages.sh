@@ -12,7 +12,8 @@
 # isolated: as root, the builds run as the user nobody, without the network
 # and where no git repository is, in a new folder of TMPDIR's (else /tmp's),
 # whose parents nobody must be able to enter, removed after a build that
-# passed.  Else they run as the caller, in a folder of TMPDIR's too.
+# passed (where that user cannot be made, as root, or under IN2CM_STRICT=1
+# not at all).  Else they run as the caller, in a folder of TMPDIR's too.
 # Both packages are stamped with the time that cmake/epoch.cmake gives (not
 # with the date of debian/changelog's newest entry, as dpkg-buildpackage
 # would, nor with the clock, as rpmbuild would).
@@ -40,9 +41,13 @@ SOURCE_DATE_EPOCH=$(cmake -DIN2CM_SOURCE="$top" -P "$top/cmake/epoch.cmake" 2>&1
 export SOURCE_DATE_EPOCH
 as=()
 if [ -n "$isolated" ] && [ "$(id -u)" = 0 ]; then
-	unshare --net true 2> /dev/null && setpriv --reuid=nobody true 2> /dev/null ||
-		skip "no user without a network can be made here (Debian package util-linux)"
-	as=(unshare --net setpriv --reuid=nobody --regid=nogroup --clear-groups)
+	if unshare --net true 2> /dev/null && setpriv --reuid=nobody true 2> /dev/null; then
+		as=(unshare --net setpriv --reuid=nobody --regid=nogroup --clear-groups)
+	elif [ "${IN2CM_STRICT:-}" = 1 ]; then
+		fail "no user without a network can be made here (a container without CAP_SYS_ADMIN?)"
+	else
+		echo "linux-packages: no user without a network can be made here: the builds run as root"
+	fi
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/in2cm-packages.XXXXXX") || exit 1
 trap 'if [ -n "${passed:-}" ]; then rm -rf "$work"; fi' EXIT
