@@ -15,10 +15,10 @@ job=$1
 shift
 mkdir -p build/ci/logs
 log=build/ci/logs/$job.log
-export IN2CM_NEEDS=$PWD/build/ci/logs/$job.uses
+export IN2CM_USES_LOG=$PWD/build/ci/logs/$job.uses
 # (For what the program writes, from the source and the case table.)
 . tests/helpers.sh
-rm -f "$IN2CM_NEEDS"
+rm -f "$IN2CM_USES_LOG"
 
 # readme_build COMMAND: the README's build command, typed at with 10: its
 # last words are the program's.
@@ -47,9 +47,12 @@ readme_test() {
 	echo "ci: ctest --preset test -N: $(printf '%s\n' "$list" | grep 'Total Tests')"
 }
 
-held() {
+# line_brings_what_was_used: every file in IN2CM_USES_LOG, the log of the
+# files that the job's builds and checks used, is of a package that the
+# job's line brings (see above); else names each that is not.
+line_brings_what_was_used() {
 	local used line closure owners lacking
-	used=$(grep -v '^$' "$IN2CM_NEEDS" 2> /dev/null | sort -u) || true
+	used=$(grep -v '^$' "$IN2CM_USES_LOG" 2> /dev/null | sort -u) || true
 	[ -n "$used" ] || return 0
 	line=$(sed -En "s/^(all|$job): //p" .ci/packages | tr '\n' ' ')
 	closure=$({ apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
@@ -83,5 +86,5 @@ cpu() {
 	rm -f "$log.cpu"
 }
 set +e
-{ "$@" && held; status=$?; cpu; exit "$status"; } 2>&1 | tee "$log"
+{ "$@" && line_brings_what_was_used; status=$?; cpu; exit "$status"; } 2>&1 | tee "$log"
 exit "${PIPESTATUS[0]}"

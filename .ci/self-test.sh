@@ -55,10 +55,10 @@ expect 0 "job.sh passes a job that passes" bash .ci/job.sh demo true
 expect fails "job.sh fails a job that fails" bash .ci/job.sh demo false
 want_text="ci: using uses $cmake"
 expect fails "job.sh fails a job that uses a package its line lacks" \
-	bash .ci/job.sh using sh -c 'echo "$0" >> "$IN2CM_NEEDS"' "$cmake"
+	bash .ci/job.sh using sh -c 'echo "$0" >> "$IN2CM_USES_LOG"' "$cmake"
 printf 'all: coreutils\nusing: cmake\n' > "$copy/.ci/packages"
 expect 0 "job.sh passes that job once its line brings the package" \
-	bash .ci/job.sh using sh -c 'echo "$0" >> "$IN2CM_NEEDS"' "$cmake"
+	bash .ci/job.sh using sh -c 'echo "$0" >> "$IN2CM_USES_LOG"' "$cmake"
 
 expect 0 "strict.sh passes a check that passes, under IN2CM_STRICT=1" env IN2CM_STRICT=1 sh tests/strict.sh true
 expect 77 "strict.sh keeps a skip without IN2CM_STRICT" env -u IN2CM_STRICT sh tests/strict.sh sh -c 'exit 77'

@@ -75,7 +75,7 @@ tar -C "$work/deb" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner 
 run() {
 	local log=$1
 	shift
-	(cd "$unpacked" && "${as[@]}" env -u IN2CM_NEEDS HOME="$work/home" GIT_CEILING_DIRECTORIES="$work" "$@") \
+	(cd "$unpacked" && "${as[@]}" env -u IN2CM_USES_LOG HOME="$work/home" GIT_CEILING_DIRECTORIES="$work" "$@") \
 		> "$log" 2>&1 || { tail -n 60 "$log"; fail "$1 failed (the log: $log)"; }
 }
 # compiled LOG: each file that the build compiled, relative to the tree.

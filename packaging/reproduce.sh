@@ -47,7 +47,7 @@ build() {
 	local command=$1
 	shift
 	local dir=$1 epoch=${5:-} host=${6:-}
-	local run=(env -u SOURCE_DATE_EPOCH ${host:+-u IN2CM_NEEDS} ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$probe && $command")
+	local run=(env -u SOURCE_DATE_EPOCH ${host:+-u IN2CM_USES_LOG} ${epoch:+SOURCE_DATE_EPOCH=$epoch} TZ="$3" LC_ALL="$4" sh -c "$probe && $command")
 	(umask "$2" && git -c advice.detachedHead=false clone -q --no-local ${clone:-"$top"} "$dir")
 	if [ -n "$host" ]; then
 		mkdir "$dir.home" && chown -R nobody:nogroup "$dir" "$dir.home"

@@ -6,8 +6,8 @@ if(NOT strip_nondeterminism)
   message(FATAL_ERROR "strip-nondeterminism is not installed (Debian package strip-nondeterminism)")
 endif()
 # For CI's list of each job's packages (see in2cm_uses in CMakeLists.txt).
-if(DEFINED ENV{IN2CM_NEEDS})
-  file(APPEND "$ENV{IN2CM_NEEDS}" "${strip_nondeterminism}\n")
+if(DEFINED ENV{IN2CM_USES_LOG})
+  file(APPEND "$ENV{IN2CM_USES_LOG}" "${strip_nondeterminism}\n")
 endif()
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   execute_process(COMMAND "${strip_nondeterminism}" --timestamp "$ENV{SOURCE_DATE_EPOCH}" "${package}"

@@ -4,10 +4,10 @@
 fail() { printf 'FAIL %s: %s\n' "$check" "$*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 # uses FILE...: files of the system that the check uses, added to the list
-# that IN2CM_NEEDS names, against which CI holds each job's line of
+# that IN2CM_USES_LOG names, against which CI holds each job's line of
 # .ci/packages: a package that the line lacks but the machine has would
 # pass unseen.
-uses() { [ -z "${IN2CM_NEEDS:-}" ] || for f; do echo "$f"; done >> "$IN2CM_NEEDS"; }
+uses() { [ -z "${IN2CM_USES_LOG:-}" ] || for f; do echo "$f"; done >> "$IN2CM_USES_LOG"; }
 # need COMMAND PACKAGE: the Debian package brings the command.
 need() {
 	command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"

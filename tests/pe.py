@@ -16,8 +16,8 @@ try:
 except ImportError:
     print("SKIP: pefile is not installed (Debian package python3-pefile)")
     sys.exit(77)
-if os.environ.get("IN2CM_NEEDS"):
-    with open(os.environ["IN2CM_NEEDS"], "a", encoding="utf-8") as needs:
+if os.environ.get("IN2CM_USES_LOG"):
+    with open(os.environ["IN2CM_USES_LOG"], "a", encoding="utf-8") as needs:
         needs.write(pefile.__file__ + "\n")
 
 program, version, epoch, manifest_source, licence = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
