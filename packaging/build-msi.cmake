@@ -1,5 +1,5 @@
 # Makes the Windows installer:
-#   cmake -DVERSION=1.2.0 -DEXE=in2cm.exe -DREADME=README.md -DLICENSE=LICENSE
+#   cmake -DVERSION=1.2.0 -DDESCRIPTION=TEXT -DEXE=in2cm.exe -DREADME=README.md -DLICENSE=LICENSE
 #         -DNOTICES=THIRD-PARTY-NOTICES.txt
 #         -DEPOCH=SECONDS -DOUTPUT=in2cm.msi -DWXS=in2cm.wxs.in -DUPGRADE_CODE=UUID
 #         -DWIXL=wixl -DMSIBUILD=msibuild -DLIBFAKETIME=libfaketime.so.1 -P build-msi.cmake
@@ -15,7 +15,7 @@
 # what makes installing one version over another a major upgrade, and
 # msi-target.cmake holds it.
 cmake_minimum_required(VERSION 3.25)
-foreach(var VERSION EXE README LICENSE NOTICES EPOCH OUTPUT WXS UPGRADE_CODE WIXL MSIBUILD LIBFAKETIME)
+foreach(var VERSION DESCRIPTION EXE README LICENSE NOTICES EPOCH OUTPUT WXS UPGRADE_CODE WIXL MSIBUILD LIBFAKETIME)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "build-msi.cmake: ${var} is not set")
   endif()

@@ -17,6 +17,9 @@ import zipfile
 import yaml
 
 folder, version, url, project = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/"), sys.argv[4]
+# The project's description, as the tree's CMakeLists.txt gives it.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt"), encoding="utf-8") as f:
+    description = re.search(r'^project\(in2cm VERSION \S+ DESCRIPTION "([^"]*)"', f.read(), re.M).group(1)
 msi = "in2cm-%s-x64.msi" % version
 archive = "in2cm-%s-win64.zip" % version
 failures = []
@@ -96,7 +99,7 @@ want("ProductVersion", properties.get("ProductVersion"), version)
 want("Publisher", locale.get("Publisher"), properties.get("Manufacturer"))
 want("PackageName", locale.get("PackageName"), properties.get("ProductName"))
 want("License", locale.get("License"), "MIT")
-want("ShortDescription", locale.get("ShortDescription"), "Convert a length in whole inches to centimetres")
+want("ShortDescription", locale.get("ShortDescription"), description)
 # What a user of winget reads and searches for: the project's pages, the
 # licence's text, the copyright of the program's LICENSE, the changes of
 # this release as the .rpm's changelog gives them, and the command that

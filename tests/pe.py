@@ -8,6 +8,7 @@ The copyright that the version resource shows is LICENSE's.
 Exits 0 on pass, 1 on failure, 77 when Debian's python3-pefile is missing.
 """
 import os
+import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -21,6 +22,9 @@ if os.environ.get("IN2CM_USES_LOG"):
         needs.write(pefile.__file__ + "\n")
 
 program, version, epoch, manifest_source, licence = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+# The project's description, as CMakeLists.txt beside LICENSE gives it.
+with open(os.path.join(os.path.dirname(licence), "CMakeLists.txt"), encoding="utf-8") as f:
+    description = re.search(r'^project\(in2cm VERSION \S+ DESCRIPTION "([^"]*)"', f.read(), re.M).group(1)
 failures = []
 
 
@@ -65,7 +69,7 @@ want(translation == "040904b0", "the translation is US English in Unicode, 04090
 want(translation in tables, "the string table %s is the one the translation names: %s" % (translation, sorted(tables)))
 strings = tables.get(translation, {})
 expected = {
-    "FileDescription": "Convert a length in whole inches to centimetres",
+    "FileDescription": description,
     "FileVersion": version + ".0",
     "ProductName": "in2cm",
     "ProductVersion": version + ".0",
@@ -100,7 +104,7 @@ def tree(element):
 # requestedExecutionLevel, uiAccess="true" or a Windows dropped all fail.
 expected = """<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
   <assemblyIdentity type="win32" name="in2cm" version="%s.0" processorArchitecture="amd64"/>
-  <description>Convert a length in whole inches to centimetres</description>
+  <description>%s</description>
   <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3"><security><requestedPrivileges>
     <requestedExecutionLevel level="asInvoker" uiAccess="false"/>
   </requestedPrivileges></security></trustInfo>
@@ -110,7 +114,7 @@ expected = """<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion
     <supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>
     <supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>
   </application></compatibility>
-</assembly>""" % version
+</assembly>""" % (version, description)
 if manifest is not None:
     got = tree(ET.fromstring(manifest))
     ok = got == tree(ET.fromstring(expected))

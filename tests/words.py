@@ -14,8 +14,10 @@ span of the README's table; one that ends in the system's reason is
 quoted with a reason after it.  Each exit status that the README's table
 and the manual page's EXIT STATUS give is the one that the case table
 (CASES) wants for that case: success, each diagnostic, and any failure for
-those that end in the system's reason, which every failure shares.
+those that end in the system's reason, which every failure shares.  The
+page's .Nd is the project's description in CMakeLists.txt.
 """
+import os
 import re
 import struct
 import sys
@@ -170,6 +172,15 @@ if len(said) != 2:
 else:
     exit_status("the manual page's EXIT STATUS", said[0], None)
     exit_status("the manual page's EXIT STATUS", said[1], "")
+
+# The page's one-line description is the project's, in CMakeLists.txt
+# above the source's folder, begun in lower case as mdoc's .Nd is.
+with open(os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "..", "CMakeLists.txt"), encoding="utf-8") as f:
+    description = re.search(r'^project\(in2cm VERSION \S+ DESCRIPTION "([^"]*)"', f.read(), re.M).group(1)
+nd = re.search(r"^\.Nd (.*)$", manual, re.M)
+if not nd or nd.group(1) != description[:1].lower() + description[1:]:
+    failures.append("the manual page's .Nd is [%s], the project's description [%s]"
+                    % (nd.group(1) if nd else "", description))
 
 for failure in failures:
     print("FAIL words: " + failure)
