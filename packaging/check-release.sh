@@ -118,12 +118,11 @@ done
 	exit 1
 }
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dir/SHA256SUMS" | sort)
-want="$tarball in2cm-$version.spdx BUILDINFO"
-for kind in $in2cm_kinds; do want="$want $(basename "$(in2cm_artefact "$kind" "$version")")"; done
+manifests=""
 for name in $in2cm_manifests; do
-	! grep -qxF "$name" <<< "$listed" || { want="$want $in2cm_manifests"; break; }
+	! grep -qxF "$name" <<< "$listed" || { manifests=yes; break; }
 done
-for name in $want; do
+for name in $(in2cm_release_files "$version" "$manifests"); do
 	grep -qxF "$name" <<< "$listed" || bad "check-release: SHA256SUMS does not list $name"
 done
 while IFS= read -r name; do

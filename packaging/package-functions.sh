@@ -49,6 +49,17 @@ in2cm_spdx() {
 # The winget and scoop manifests that release.sh writes beside them.
 in2cm_manifests="in2cm.in2cm.yaml in2cm.in2cm.installer.yaml in2cm.in2cm.locale.en-US.yaml in2cm.json"
 
+# in2cm_release_files VERSION [MANIFESTS]: what a release folder holds but
+# SHA256SUMS and its signature, a file a line: each package, the source
+# tarball, its SPDX document and BUILDINFO; with MANIFESTS not empty, the
+# manifests too.
+in2cm_release_files() {
+	local kind
+	for kind in $in2cm_kinds; do basename "$(in2cm_artefact "$kind" "$1")"; done
+	printf '%s\n' "in2cm-$1.tar.gz" "in2cm-$1.spdx" BUILDINFO
+	[ -z "${2:-}" ] || printf '%s\n' $in2cm_manifests
+}
+
 # in2cm_build_packages: every package, built without its tests, in the
 # source folder at hand.
 in2cm_build_packages() {

@@ -138,8 +138,7 @@ fi
 [ -n "${IN2CM_SIGN_CERT:-}" ] || echo "release: IN2CM_SIGN_CERT is not set: in2cm.exe and the MSI are not signed"
 # The folder holds each artefact and the source, and SHA256SUMS names every
 # file in it but itself and its signature.
-want=$({ for kind in $in2cm_kinds; do basename "$(in2cm_artefact "$kind" "$version")"; done
-	echo "in2cm-$version.tar.gz"; echo "in2cm-$version.spdx"; echo BUILDINFO; for name in $manifests; do echo "$name"; done; } | sort)
+want=$(in2cm_release_files "$version" "$manifests" | sort)
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dist/SHA256SUMS" | sort)
 present=$(cd "$dist" && ls -A | grep -vxE 'SHA256SUMS(\.asc)?' | sort)
 [ "$present" = "$want" ] || refuse "$dist holds [$(echo $present)], want [$(echo $want)]"
