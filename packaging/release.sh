@@ -10,12 +10,13 @@
 # MSI and the scoop manifest of the zip too.
 # With IN2CM_GPG_KEY (a key id or fingerprint in the keyring, whose public
 # key the tree's KEYS holds), SHA256SUMS gets a detached signature,
-# SHA256SUMS.asc; with IN2CM_SIGN_CERT and
-# IN2CM_SIGN_KEY (PEM files), in2cm.exe and the MSI are signed as they are
-# built; one of the two without the other is refused.  Refuses, naming the mismatch, unless the tree is clean, HEAD
-# carries the tag vVERSION, both changelogs' newest entries name VERSION
-# and one date, and the manual page's date and the copyright years agree
-# with it.  Every time stamp is the tagged commit's, so that the same tag
+# SHA256SUMS.asc; with IN2CM_SIGN_CERT and IN2CM_SIGN_KEY (PEM files),
+# in2cm.exe and the MSI are signed as they are built; one of the two
+# without the other is refused.  Refuses, naming the mismatch, unless the
+# tree is clean, HEAD carries the tag vVERSION, both changelogs' newest
+# entries (debian/changelog, packaging/in2cm.spec's, whose Version too)
+# name VERSION and one date, and the manual page's date and the copyright
+# years agree with it.  Every time stamp is the tagged commit's, so that the same tag
 # gives the same bytes anywhere; the build runs in the caller's locale.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
