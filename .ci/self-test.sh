@@ -87,7 +87,7 @@ cmake_minimum_required(VERSION 3.25)
 project(in2cm-ci-self-test NONE)
 enable_testing()
 get_filename_component(top "${CMAKE_CURRENT_SOURCE_DIR}/.." ABSOLUTE)
-file(WRITE "${CMAKE_BINARY_DIR}/stage-0" "\n")
+file(WRITE "${CMAKE_BINARY_DIR}/stage-0-jobs" "\n")
 add_test(NAME passes COMMAND bash .ci/job.sh passes true WORKING_DIRECTORY "${top}")
 add_test(NAME second COMMAND bash .ci/job.sh second sh -c "test -z \"\$IN2CM_SELF_TEST_FAIL\"" WORKING_DIRECTORY "${top}")
 EOF
