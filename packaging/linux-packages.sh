@@ -68,7 +68,11 @@ unpacked=$work/deb/in2cm-$version
 # rpmbuild unpacks the tarball itself.
 tar -C "$work/deb" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner -cf - "in2cm-$version" |
 	gzip -9n > "$work/rpm/in2cm-$version.tar.gz" || fail "cannot pack the source for rpmbuild"
-[ ${#as[@]} -eq 0 ] || chown -R nobody:nogroup "$work" || fail "cannot give the work folder to nobody"
+if [ ${#as[@]} -gt 0 ]; then
+	chown -R nobody:nogroup "$work" || fail "cannot give the work folder to nobody"
+	setpriv --reuid=nobody --regid=nogroup --clear-groups test -w "$work" ||
+		fail "nobody cannot enter $work: give TMPDIR a folder that every user can enter"
+fi
 
 # run LOG COMMAND...: in the unpacked tree, as the build's user, with none
 # of CI's IN2CM_ settings but strict mode, and no git repository above.
@@ -76,7 +80,7 @@ run() {
 	local log=$1
 	shift
 	(cd "$unpacked" && "${as[@]}" env -u IN2CM_USES_LOG HOME="$work/home" GIT_CEILING_DIRECTORIES="$work" "$@") \
-		> "$log" 2>&1 || { tail -n 60 "$log"; fail "$1 failed (the log: $log)"; }
+		> "$log" 2>&1 || { tail -n 60 "$log"; fail "$(basename "$log" .log) failed (the log: $log)"; }
 }
 # compiled LOG: each file that the build compiled, relative to the tree.
 compiled() { sed -n 's/^.* -c \([^ ]*\)$/\1/p' "$1" | sed "s|^.*/in2cm-$version/||" | sort -u | tr '\n' ' '; }
