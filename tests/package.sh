@@ -139,6 +139,22 @@ rpm)
 		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, in2cm.spec sets [$after], want [$want]"
 	done
 	echo "in2cm.spec clamps the times with this rpm's macros and with rpm 4.20's"
+	# Debian 13's rpm makes a debuginfo package (_enable_debug_packages 1),
+	# whose find-debuginfo gives the program a build ID that depends on the
+	# build's folder; linux-packages.sh has rpmbuild make none, and the
+	# spec then strips the program as it links it.  Fedora's rpm keeps its
+	# debuginfo package, which strips the program.
+	need rpmspec rpm
+	none=$(sed -n 's/.*--define "\(_enable_debug_packages [0-9]*\)".*/\1/p' "$tree/packaging/linux-packages.sh")
+	for rpm_case in "here::ON" "fedora:_enable_debug_packages 1:OFF" "debian-13:_enable_debug_packages 1:ON:$none"; do
+		IFS=: read -r name enabled want ours <<-EOF
+		$rpm_case
+		EOF
+		got=$(rpmspec -P ${enabled:+--define "$enabled"} ${ours:+--define "$ours"} "$tree/packaging/in2cm.spec" 2> /dev/null |
+			sed -n 's/.* -DIN2CM_STRIP=\([A-Z]*\) .*/\1/p')
+		[ "$got" = "$want" ] || fail "with the rpm macros of $name, the spec builds with IN2CM_STRIP=[$got], want $want"
+	done
+	echo "the spec strips the program as it links it where rpm makes no debuginfo package, as linux-packages.sh asks"
 	has usr/share/doc/in2cm/README.md usr/share/licenses/in2cm/LICENSE usr/share/man/man1/in2cm.1.gz
 	program=$work/root/usr/bin/in2cm
 	# Each version that the program needs of a library is one that rpm
