@@ -139,14 +139,15 @@ rpm)
 		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, in2cm.spec sets [$after], want [$want]"
 	done
 	echo "in2cm.spec clamps the times with this rpm's macros and with rpm 4.20's"
-	# Debian 13's rpm makes a debuginfo package (_enable_debug_packages 1),
-	# whose find-debuginfo gives the program a build ID that depends on the
-	# build's folder; linux-packages.sh has rpmbuild make none, and the
-	# spec then strips the program as it links it.  Fedora's rpm keeps its
-	# debuginfo package, which strips the program.
+	# Debian 12's rpm makes no debuginfo package; Debian 13's does
+	# (_enable_debug_packages 1), whose find-debuginfo gives the program a
+	# build ID that depends on the build's folder: linux-packages.sh has
+	# rpmbuild make none, and the spec then strips the program as it links
+	# it.  Fedora's rpm keeps its debuginfo package, which strips it.
 	need rpmspec rpm
 	none=$(sed -n 's/.*--define "\(_enable_debug_packages [0-9]*\)".*/\1/p' "$tree/packaging/linux-packages.sh")
-	for rpm_case in "here::ON" "fedora:_enable_debug_packages 1:OFF" "debian-13:_enable_debug_packages 1:ON:$none"; do
+	for rpm_case in "debian-12:_enable_debug_packages %{nil}:ON" "fedora:_enable_debug_packages 1:OFF" \
+		"debian-13:_enable_debug_packages 1:ON:$none"; do
 		IFS=: read -r name enabled want ours <<-EOF
 		$rpm_case
 		EOF
