@@ -1,7 +1,7 @@
 #!/bin/sh
 # The newest entry of each changelog names the project's version and one
-# date, with the right weekday; so does the spec file's Version.
-#   changelogs.sh VERSION DEBIAN_CHANGELOG RPM_SPEC
+# date, with the right weekday; so does in2cm.spec's Version.
+#   changelogs.sh VERSION DEBIAN_CHANGELOG RPM_RECIPE  (packaging/in2cm.spec)
 set -u
 version=$1 debian=$2 rpm=$3 check=changelogs
 . "$(dirname "$0")/helpers.sh"
@@ -18,7 +18,7 @@ canonical=$(date -d "$deb_date" '+%a, %d %b %Y %H:%M:%S %z' 2> /dev/null) ||
 	fail "$debian: [$deb_date] is no date"
 [ "$canonical" = "$deb_date" ] || fail "$debian: [$deb_date] is $canonical"
 
-# RPM's is the spec file's %changelog, whose newest entry rpmbuild checks
+# RPM's is in2cm.spec's %changelog, whose newest entry rpmbuild checks
 # no more than for a weekday (and it only warns):
 # "* Wed Dec 16 2026 NAME <MAIL> - 1.1.0-1".
 spec_version=$(sed -n 's/^Version: *//p' "$rpm")

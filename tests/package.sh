@@ -142,7 +142,7 @@ rpm)
 	# Debian 12's rpm makes no debuginfo package; Debian 13's does
 	# (_enable_debug_packages 1), whose find-debuginfo gives the program a
 	# build ID that depends on the build's folder: linux-packages.sh has
-	# rpmbuild make none, and the spec then strips the program as it links
+	# rpmbuild make none, and in2cm.spec then strips the program as it links
 	# it.  Fedora's rpm keeps its debuginfo package, which strips it.
 	need rpmspec rpm
 	none=$(sed -n 's/.*--define "\(_enable_debug_packages [0-9]*\)".*/\1/p' "$tree/packaging/linux-packages.sh")
@@ -153,9 +153,9 @@ rpm)
 		EOF
 		got=$(rpmspec -P ${enabled:+--define "$enabled"} ${ours:+--define "$ours"} "$tree/packaging/in2cm.spec" 2> /dev/null |
 			sed -n 's/.* -DIN2CM_STRIP=\([A-Z]*\) .*/\1/p')
-		[ "$got" = "$want" ] || fail "with the rpm macros of $name, the spec builds with IN2CM_STRIP=[$got], want $want"
+		[ "$got" = "$want" ] || fail "with the rpm macros of $name, in2cm.spec builds with IN2CM_STRIP=[$got], want $want"
 	done
-	echo "the spec strips the program as it links it where rpm makes no debuginfo package, as linux-packages.sh asks"
+	echo "in2cm.spec strips the program as it links it where rpm makes no debuginfo package, as linux-packages.sh asks"
 	has usr/share/doc/in2cm/README.md usr/share/licenses/in2cm/LICENSE usr/share/man/man1/in2cm.1.gz
 	program=$work/root/usr/bin/in2cm
 	# Each version that the program needs of a library is one that rpm
