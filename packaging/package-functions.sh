@@ -3,6 +3,8 @@
 
 # in2cm_version DIR: the project's version, from DIR/CMakeLists.txt.
 in2cm_version() { sed -n 's/^project(in2cm VERSION \([0-9.]*\) .*/\1/p' "$1/CMakeLists.txt"; }
+# in2cm_description DIR: the project's one-line description, likewise.
+in2cm_description() { sed -n 's/^project(in2cm VERSION [0-9.]* DESCRIPTION "\([^"]*\)".*/\1/p' "$1/CMakeLists.txt"; }
 
 # in2cm_epoch DIR: the time of the last commit of the checkout DIR, which
 # every time stamp of a release takes: its committer's, as

@@ -2,7 +2,7 @@
 required fields and the forms its schema allows, and every value against
 the packages themselves, read here apart from the code that wrote them.
 
-    manifests.py DIR VERSION URL PROJECT_URL
+    manifests.py DIR VERSION URL PROJECT_URL DESCRIPTION
 
 Exits 0 when every check holds, 1 otherwise.
 """
@@ -16,10 +16,7 @@ import zipfile
 
 import yaml
 
-folder, version, url, project = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/"), sys.argv[4]
-# The project's description, as the tree's CMakeLists.txt gives it.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt"), encoding="utf-8") as f:
-    description = re.search(r'^project\(in2cm VERSION \S+ DESCRIPTION "([^"]*)"', f.read(), re.M).group(1)
+folder, version, url, project, description = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("/"), sys.argv[4], sys.argv[5]
 msi = "in2cm-%s-x64.msi" % version
 archive = "in2cm-%s-win64.zip" % version
 failures = []

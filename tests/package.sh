@@ -70,7 +70,7 @@ notices() {
 # summary TEXT: a package's one-line description, which debian/control and
 # packaging/in2cm.spec write out, must be the project's.
 summary() {
-	description=$(sed -n 's/^project(in2cm VERSION [0-9.]* DESCRIPTION "\([^"]*\)".*/\1/p' "$tree/CMakeLists.txt")
+	description=$(in2cm_description "$tree")
 	[ "$1" = "$description" ] || fail "the package's summary is [$1], the project's description [$description]"
 }
 

@@ -1,14 +1,13 @@
 """Reads in2cm.exe back as Windows would: PE hardening, the version resource,
 the application manifest and the time stamp.
 
-    pe.py PROGRAM VERSION EPOCH MANIFEST LICENSE
+    pe.py PROGRAM VERSION EPOCH MANIFEST LICENSE DESCRIPTION
 
 The copyright that the version resource shows is LICENSE's.
 
 Exits 0 on pass, 1 on failure, 77 when Debian's python3-pefile is missing.
 """
 import os
-import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -21,10 +20,8 @@ if os.environ.get("IN2CM_USES_LOG"):
     with open(os.environ["IN2CM_USES_LOG"], "a", encoding="utf-8") as needs:
         needs.write(pefile.__file__ + "\n")
 
-program, version, epoch, manifest_source, licence = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
-# The project's description, as CMakeLists.txt beside LICENSE gives it.
-with open(os.path.join(os.path.dirname(licence), "CMakeLists.txt"), encoding="utf-8") as f:
-    description = re.search(r'^project\(in2cm VERSION \S+ DESCRIPTION "([^"]*)"', f.read(), re.M).group(1)
+program, version, epoch, manifest_source, licence, description = (
+    sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6])
 failures = []
 
 

@@ -102,7 +102,7 @@ dist=$work/dist
 size=$(cat "$dist"/* | wc -c)
 [ "$size" -le 1000000 ] || { ls -l "$dist"; fail "the signed release is $size bytes, more than 1 MB"; }
 ok "the signed release is $size bytes in all"
-python3 "$top/tests/manifests.py" "$dist" "$version" "$url" "$project" || fail "the manifests do not hold"
+python3 "$top/tests/manifests.py" "$dist" "$version" "$url" "$project" "$(in2cm_description "$top")" || fail "the manifests do not hold"
 mkdir zip && (cd zip && unzip -q "$dist/$(basename "$(in2cm_artefact zip "$version")")")
 exe=$(find zip -name in2cm.exe)
 for file in "$exe" "$dist/$(basename "$(in2cm_artefact msi "$version")")"; do

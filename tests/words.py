@@ -1,7 +1,7 @@
 """Every text the program writes, as the source has it, stands exactly in
 the manual page and in the README, and they quote no other.
 
-    words.py SOURCE MANUAL README CASES
+    words.py SOURCE MANUAL README CASES DESCRIPTION
 
 A quoted piece of output (the manual page's quoted macro arguments and
 literal lines, the README's code spans and code blocks, the shell's
@@ -15,9 +15,8 @@ quoted with a reason after it.  Each exit status that the README's table
 and the manual page's EXIT STATUS give is the one that the case table
 (CASES) wants for that case: success, each diagnostic, and any failure for
 those that end in the system's reason, which every failure shares.  The
-page's .Nd is the project's description in CMakeLists.txt.
+page's .Nd is the project's DESCRIPTION.
 """
-import os
 import re
 import struct
 import sys
@@ -173,10 +172,9 @@ else:
     exit_status("the manual page's EXIT STATUS", said[0], None)
     exit_status("the manual page's EXIT STATUS", said[1], "")
 
-# The page's one-line description is the project's, in CMakeLists.txt
-# above the source's folder, begun in lower case as mdoc's .Nd is.
-with open(os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "..", "CMakeLists.txt"), encoding="utf-8") as f:
-    description = re.search(r'^project\(in2cm VERSION \S+ DESCRIPTION "([^"]*)"', f.read(), re.M).group(1)
+# The page's one-line description is the project's, begun in lower case
+# as mdoc's .Nd is.
+description = sys.argv[5]
 nd = re.search(r"^\.Nd (.*)$", manual, re.M)
 if not nd or nd.group(1) != description[:1].lower() + description[1:]:
     failures.append("the manual page's .Nd is [%s], the project's description [%s]"
