@@ -13,14 +13,17 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -123,12 +126,32 @@ struct Stats {
 	std::uint64_t eighths[8];          // the spread's counts, by eighth of the range
 	int reports;
 	char report[kept_reports][1024];
+	// The run under way, for the watch that run_workers keeps: how many
+	// have begun, whether one is going, and its input.
+	std::atomic<std::uint64_t> begun;
+	std::atomic<bool> running;
+	unsigned char input[16];
+	std::size_t size;
+	Feed feed;
 };
+
+// With IN2CM_VERIFY_BREAK in the environment every run spins instead: the
+// known fault that shows that the watch on runs that do not end works.
+const bool broken = std::getenv("IN2CM_VERIFY_BREAK") != nullptr;
 
 void check(const unsigned char *input, std::size_t size, Feed feed, Stats &s)
 {
 	Outcome run;
+	std::memcpy(s.input, input, size < sizeof s.input ? size : sizeof s.input);
+	s.size = size;
+	s.feed = feed;
+	s.begun.fetch_add(1, std::memory_order_release);
+	s.running.store(true, std::memory_order_release);
+	if (broken)
+		for (volatile bool spin = true; spin;)
+			;
 	run_in2cm(input, size, run, feed);
+	s.running.store(false, std::memory_order_release);
 	std::string report = check_run(input, size, run, feed);
 	s.checked++;
 	if (!report.empty()) {
@@ -321,14 +344,59 @@ std::string clock_text(double seconds)
 	return text;
 }
 
+// A run that never ends (a loop that reads on at the end of input, say)
+// would leave the whole check waiting.  A run takes microseconds, under an
+// emulator too; one that has taken this much of its worker's processor
+// time is reported as a mismatch, with its input, and the worker stopped.
+// Processor time, not the clock's: a crowded machine does not make it run
+// out sooner.
+const long hang_ms = 250;
+
+// What a worker's processor clock reads, in ms; -1 if it cannot be read.
+long cpu_ms(clockid_t clock)
+{
+	timespec t;
+	if (clock_gettime(clock, &t) != 0)
+		return -1;
+	return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void report_hang(Stats &s)
+{
+	std::string text = "input \"";
+	for (std::size_t i = 0; i < s.size && i < sizeof s.input; i++) {
+		unsigned char c = s.input[i];
+		char one[8];
+		std::snprintf(one, sizeof one, c == '"' || c == '\\' ? "\\%c" : c >= 0x20 && c < 0x7f ? "%c" : "\\x%02x", c);
+		text += one;
+	}
+	text += "\"";
+	if (s.feed.chunk != 0)
+		text += ", " + std::to_string(s.feed.chunk) + " bytes a read";
+	if (s.feed.read_error != 0)
+		text += std::string(", then a read error (") + std::strerror(s.feed.read_error) + ")";
+	text += ": the run did not end within " + std::to_string(hang_ms) + " ms of processor time";
+	int slot = s.reports < kept_reports ? s.reports++ : kept_reports - 1;
+	std::snprintf(s.report[slot], sizeof s.report[0], "%s", text.c_str());
+	s.checked++;
+	s.mismatches++;
+}
+
 // Runs the workers as processes, not threads, as each run swaps its
-// process's standard streams; the full sweep shows its progress.  Returns
-// false when a worker died.
+// process's standard streams, and watches their runs; the full sweep shows
+// its progress.  Returns false when a worker died.
 bool run_workers(const Options &o, Stats *stats, double &seconds)
 {
 	const std::uint64_t total = total_items(o);
 	std::fflush(nullptr);
 	auto started = std::chrono::steady_clock::now();
+	struct Watch {
+		pid_t pid;
+		clockid_t clock;
+		std::uint64_t begun;
+		long since;  // the processor time when that run was first seen
+	};
+	std::vector<Watch> watches(static_cast<std::size_t>(o.workers));
 	for (int w = 0; w < o.workers; w++) {
 		pid_t pid = fork();
 		if (pid < 0) {
@@ -339,16 +407,27 @@ bool run_workers(const Options &o, Stats *stats, double &seconds)
 			work(o, w, stats[w]);
 			_exit(0);
 		}
+		Watch &watch = watches[w];
+		watch = {pid, 0, 0, -1};
+		if (clock_getcpuclockid(pid, &watch.clock) != 0) {
+			std::fprintf(stderr, "in2cm-verify: cannot read the processor time of a worker\n");
+			return false;
+		}
 	}
 
-	int running = static_cast<int>(o.workers), failed = 0;
+	int running = static_cast<int>(o.workers), failed = 0, hung = 0;
+	auto shown = started;
+	// Quick checks end in a few ms: the first looks come soon after the
+	// start, then further apart.
+	auto pause = std::chrono::milliseconds(1);
 	while (running > 0) {
-		// Only the full sweep shows progress, once a second; the rest
-		// waits for its workers, which may take well under a second.
 		int status;
-		pid_t pid = waitpid(-1, &status, o.mode == Mode::all ? WNOHANG : 0);
+		pid_t pid = waitpid(-1, &status, WNOHANG);
 		if (pid > 0) {
 			running--;
+			for (Watch &watch : watches)
+				if (watch.pid == pid)
+					watch.pid = 0;
 			failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 			continue;
 		}
@@ -356,11 +435,38 @@ bool run_workers(const Options &o, Stats *stats, double &seconds)
 			std::perror("in2cm-verify: waitpid");
 			return false;
 		}
-		std::this_thread::sleep_for(std::chrono::seconds(1));
+		std::this_thread::sleep_for(pause);
+		if (pause < std::chrono::milliseconds(50))
+			pause *= 2;
+		for (int w = 0; w < o.workers; w++) {
+			Watch &watch = watches[w];
+			Stats &s = stats[w];
+			if (watch.pid == 0)
+				continue;
+			long now = cpu_ms(watch.clock);
+			std::uint64_t begun = s.begun.load(std::memory_order_acquire);
+			if (!s.running.load(std::memory_order_acquire) || begun != watch.begun || watch.since < 0) {
+				watch.begun = begun;
+				watch.since = now;
+			} else if (now >= 0 && now - watch.since >= hang_ms && s.begun.load(std::memory_order_acquire) == begun) {
+				// Stopped first, so that what it holds stays as read.
+				kill(watch.pid, SIGKILL);
+				waitpid(watch.pid, &status, 0);
+				watch.pid = 0;
+				running--;
+				hung++;
+				report_hang(s);
+			}
+		}
+		// Only the full sweep shows progress, once a second.
+		auto at = std::chrono::steady_clock::now();
+		if (o.mode != Mode::all || at - shown < std::chrono::seconds(1))
+			continue;
+		shown = at;
 		std::uint64_t done = 0;
 		for (int w = 0; w < o.workers; w++)
 			done += stats[w].done.load(std::memory_order_relaxed);
-		double so_far = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		double so_far = std::chrono::duration<double>(at - started).count();
 		double rate = done / so_far;
 		std::fprintf(stderr, "\r%5.1f%% done, %.2f M counts/s, %s left  ", 100.0 * done / total,
 		             rate / 1e6, clock_text(rate > 0 ? (total - done) / rate : 0).c_str());
@@ -368,6 +474,8 @@ bool run_workers(const Options &o, Stats *stats, double &seconds)
 	seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 	if (o.mode == Mode::all)
 		std::fprintf(stderr, "\n");
+	if (hung != 0)
+		std::fprintf(stderr, "in2cm-verify: stopped %d worker(s) at a run that did not end\n", hung);
 	if (failed != 0)
 		std::fprintf(stderr, "in2cm-verify: %d worker(s) died\n", failed);
 	return failed == 0;
