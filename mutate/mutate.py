@@ -56,11 +56,12 @@ kind of change that it stopped making would otherwise leave fewer mutants,
 all killed.
 
 The self-test shows that a verdict can go either way.  In each platform's
-trees, after its mutants, with the time limits of their baselines: a no-op
-put into each platform's branch (a negation whose value is thrown away)
-and called from main must leave each of its mutants alive; and, in the
+trees, after its mutants, with the time limits of their baselines: in the
 Linux trees only, a mutant that one stream test alone kills must survive
-once that test is taken out of the tree.
+once that test is left out (decided again in the program just built, with
+ctest told to leave the test out); and a no-op put into each platform's
+branch (a negation whose value is thrown away) and called from main must
+leave each of its mutants alive.
 
 It prints "N mutants, K killed (T timed out), E equivalent, S survived, X
 errors", each survivor in full, and what the self-test found.  Exits 0
@@ -550,17 +551,19 @@ class Tree:
         self.limits = {name: min(limit, max(1.0, 10 * self.took[name])) for name, _, limit in self.checks}
         return verdict
 
-    def decide(self, mutant_id, text):
+    def decide(self, mutant_id, text, without=None):
         """Runs the checks on the loaded program's mutant mutant_id (0 is the
-        unmutated program), whose whole source is text: the verdict
-        ("survived", "killed", "timed out" or "error") and the check that
-        gave it."""
+        unmutated program), whose whole source is text, leaving out the
+        ctest test named without: the verdict ("survived", "killed", "timed
+        out" or "error") and the check that gave it."""
         with open(self.mutant, "w", encoding="utf-8") as f:
             f.write(text)
         env = dict(os.environ, IN2CM_MUTANT=str(mutant_id))
         for name, command, timeout in self.checks:
             tests = os.path.join(self.src, "tests")
             words = [w.replace("{source}", self.mutant).replace("{tests}", tests) for w in command]
+            if without is not None and words[0] == "ctest":
+                words += ["-E", "^%s$" % re.escape(without)]
             began = time.monotonic()
             status, out = run(words, self.build, self.limits.get(name, timeout), env)
             self.took[name] = time.monotonic() - began
@@ -755,38 +758,29 @@ def with_noops(source):
     return noop, noops
 
 
-def self_test(source, noop, noops, platform, trees, started):
+def self_test(source, noop, noops, platform, trees, started, found):
     """Shows that a verdict can go either way, in the trees that have just
-    decided the platform's mutants, many of them killed: every mutant of
-    the platform's no-op must survive there, and, on Linux, a mutant that
-    one test kills must survive once that test is taken out.  Returns what
-    failed."""
+    decided the platform's mutants, many of them killed (found, their
+    verdicts): on Linux, a mutant that one test kills must survive once
+    that test is left out, decided in the program those trees still hold;
+    and every mutant of the platform's no-op must survive there.  Returns
+    what failed."""
     failures = []
+    if platform == "linux":
+        known = found.get(KNOWN[0])
+        if known is None or known[1:] != ("killed", "stream tests"):
+            cannot("self-test: no mutant %s killed by the stream tests" % KNOWN[0])
+        tree = trees[0]
+        verdict, check = tree.decide(known[0].id, known[0].apply(source), without="stream." + KNOWN[1])
+        if verdict != "survived":
+            failures.append("without stream.%s, %s is %s by %s" % (KNOWN[1], KNOWN[0], verdict, check))
+        print("mutate: self-test, without stream.%s: decided, %.0f s" % (KNOWN[1], time.monotonic() - started),
+              flush=True)
     mine = [m for m in noops if m.platform == platform]
     for m, verdict, check in decide_in(trees, noop, mine, started, "self-test, %s no-ops" % platform,
                                        baseline=False).values():
         if verdict != "survived":
             failures.append("a no-op's mutant is %s by %s: %s" % (verdict, check, m.key))
-    if platform != "linux":
-        return failures
-
-    known = [m for m in mutants(source) if m.key == KNOWN[0]]
-    tree = trees[0]
-    path = os.path.join(tree.src, "tests", "CMakeLists.txt")
-    with open(path, encoding="utf-8") as f:
-        cmake = f.read()
-    if not known or " " + KNOWN[1] not in cmake:
-        cannot("self-test: no mutant %s, or no stream case %s" % KNOWN)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(cmake.replace(" " + KNOWN[1], "", 1))
-    try:
-        m, verdict, check = decide_in([tree], source, known, started,
-                                      "self-test, without stream." + KNOWN[1], baseline=False)[KNOWN[0]]
-    finally:
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(cmake)
-    if verdict != "survived":
-        failures.append("without stream.%s, %s is %s by %s" % (KNOWN[1], KNOWN[0], verdict, check))
     return failures
 
 
@@ -828,7 +822,7 @@ def main():
         trees = make_trees(work, name, max(1, min(args.jobs, len(mine))))
         try:
             found = decide_in(trees, source, mine, started, name)
-            return found, [] if args.only else self_test(source, noop, noops, name, trees, started)
+            return found, [] if args.only else self_test(source, noop, noops, name, trees, started, found)
         finally:
             for tree in trees:
                 if tree.wine:
