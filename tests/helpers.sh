@@ -19,15 +19,17 @@ crlf() {
 	[ "$lines" -gt 0 ] && [ "$lines" -eq "$ends" ] || fail "$(basename "$1") has $lines lines, $ends of them ending in CR LF"
 }
 # tree: the top of the source tree, for a script one folder below it.
-tree=$(cd "$(dirname "$0")/.." && pwd)
+# (Not dirname: the stream cases source this a dozen times a run, and each
+# program started counts.)
+case $0 in */*) tree=$(cd "${0%/*}/.." && pwd) ;; *) tree=$(cd .. && pwd) ;; esac
 # The program's words where they are written once: the prompt as the
 # source writes it, and the result line of a number as the case table's
 # row for that number and a line break has it.  answer N is both, what the
 # program writes for N.
 # (The mutation check's source holds main many times over: the first.)
-prompt() { sed -n 's/^[[:space:]]*printf("\([^"%]*\)");$/\1/p' "$tree/src/in2cm.cpp" | head -n 1; }
+prompt() { sed -n '/^[[:space:]]*printf("\([^"%]*\)");$/{s//\1/p;q;}' "$tree/src/in2cm.cpp"; }
 result_line() {
-	sed -n "s/^[^ #][^ ]*  *\"$1\\\\n\"  *\"\\([^\"]*\\)\" .*/\\1/p" "$tree/tests/cases.txt" | head -n 1
+	sed -n "/^[^ #][^ ]*  *\"$1\\\\n\"  *\"\\([^\"]*\\)\" .*/{s//\\1/p;q;}" "$tree/tests/cases.txt"
 }
 answer() { printf '%s%s\n' "$(prompt)" "$(result_line "$1")"; }
 # build_folders DIR: each CMake build folder inside the tree DIR (one that

@@ -6,9 +6,11 @@
 # what the program's C library calls EIO.
 # Exits 0 on pass, 1 on failure, 77 when the case cannot be run here.
 set -u
-case_name=$1 work=$3/streams.$1 tests=$(cd "$(dirname "$0")" && pwd)
-# From here on "$@" is the command that runs the program.
-program=$(realpath "$2")
+case_name=$1 work=$3/streams.$1
+case $0 in */*) tests=$(cd "${0%/*}" && pwd) ;; *) tests=$PWD ;; esac
+# From here on "$@" is the command that runs the program, by a path that
+# holds from the work folder.
+case $2 in /*) program=$2 ;; *) program=$PWD/$2 ;; esac
 set -- ${IN2CM_EMULATOR:-} "$program"
 check=$case_name
 . "$tests/helpers.sh"
