@@ -22,8 +22,8 @@ build and left out.  Linux mutants are built like the test build, without
 warnings as errors and with UndefinedBehaviorSanitizer, and decided by
 in2cm-verify --streams 3 --bytes 1, the model tests, the refused i386
 builds (of the mutant's own source), the case table (every case in one run
-of its runner, a fifth of the time that ctest takes to start one each) and
-the stream tests, in that order.  Mutants in the Windows branch are built
+of its runner, not one a group as ctest runs them) and the stream tests, in
+that order.  Mutants in the Windows branch are built
 with MinGW-w64 and decided by the stream tests and the case table under
 wine.
 
@@ -619,7 +619,7 @@ LINUX = dict(preset="test", options=["-DCMAKE_CXX_FLAGS=" + UBSAN, "-DCMAKE_EXE_
 ])
 WINDOWS = dict(preset="windows", options=[], targets=["in2cm", "no_stdin", "invalid_stdin"], checks=[
     ("stream tests under wine", ctest("^stream$", 60), 300),
-    ("case table under wine", ctest("^case$", 20), 600),
+    ("case table under wine", ctest("^case$", 120), 600),
 ])
 
 

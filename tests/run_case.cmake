@@ -4,8 +4,9 @@
 #         -DWORK_DIR=dir -P run_case.cmake
 #
 # EMULATOR, when given, is a list that is put before PROGRAM (wine, say).
-# CASE may also be a list of names: they run in turn, up to the first that
-# fails, in one cmake instead of one each (whose start costs half a case).
+# CASE may also be a list of names: they run in turn in one cmake, instead
+# of one each (whose start costs more than the case), and each that fails
+# is named.
 # The table's format is described at its top.
 
 cmake_minimum_required(VERSION 3.25)
@@ -142,10 +143,16 @@ function(run_case CASE)
   endif()
 
   if(failures)
-    message(FATAL_ERROR "case ${CASE} failed:\n${failures}")
+    set(failed "${failed}case ${CASE} failed:\n${failures}" PARENT_SCOPE)
+  else()
+    message(STATUS "ok case ${CASE}")
   endif()
 endfunction()
 
+set(failed "")
 foreach(name IN LISTS CASE)
   run_case("${name}")
 endforeach()
+if(failed)
+  message(FATAL_ERROR "${failed}")
+endif()

@@ -70,10 +70,10 @@ flipped() {
 # The signed program passes the case table under wine.
 git clone -q --no-local "$top" src
 (cd src && cmake --preset windows > "$work/configure.log" && cmake --build --preset windows > "$work/build.log" &&
-	ctest --test-dir build/windows -L '^case$' -j "$(nproc)" --output-on-failure > "$work/cases.log") ||
+	ctest --test-dir build/windows -L '^case$' -j "$(nproc)" --verbose > "$work/cases.log") ||
 	{ tail -n 30 "$work"/*.log; fail "the signed build or its case table failed"; }
 verify src/build/windows/in2cm.exe || { cat verify.log; fail "in2cm.exe as built is not signed by the test key"; }
-ok "in2cm.exe signed as built, $(grep -c ' case\..* Passed' cases.log) cases pass under wine"
+ok "in2cm.exe signed as built, $(grep -c '^[0-9]*: -- ok case ' cases.log) cases pass under wine"
 # Signed again from the unsigned file, it is the same file: the signing
 # time is the build's, not the clock's.
 osslsigncode remove-signature -in src/build/windows/in2cm.exe -out unsigned.exe > /dev/null ||
