@@ -59,13 +59,17 @@ line_brings_what_was_used() {
 		--no-replaces --no-enhances $line 2> /dev/null | grep -v '^ '
 		dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; } | sort -u)
 	# dpkg knows a file by the path that its package ships, which may be
-	# behind a symbolic link, or /bin for /usr/bin.
-	owners=$(for file in $used; do
-		for path in "$file" "$(realpath "$file")" "${file#/usr}"; do
-			dpkg -S "$path" 2> /dev/null | sed -n "s|^\(.*\): $path\$|\1 $file|p" | sed 's/:[a-z0-9]*\([, ]\)/\1/g; s/, /,/g' |
-				grep . && break
-		done
-	done | sort -u)
+	# behind a symbolic link, or /bin for /usr/bin: each file's paths, in
+	# that order, and the first that dpkg knows.  All in one dpkg -S, which
+	# reads its whole list of files each time it starts.
+	local paths
+	paths=$(paste -d ' ' <(echo "$used") <(echo "$used" | xargs realpath -m) <(echo "$used" | sed 's|^/usr||'))
+	owners=$(dpkg -S $(echo "$paths" | tr ' ' '\n' | sort -u) 2> /dev/null |
+		awk 'NR == FNR { if ($0 !~ /^diversion by / && (at = index($0, ": /")) > 0) {
+				packages = substr($0, 1, at - 1); gsub(/:[a-z0-9]+/, "", packages); gsub(/, /, ",", packages)
+				owner[substr($0, at + 2)] = packages }
+			next }
+			{ for (k = 1; k <= NF; k++) if ($k in owner) { print owner[$k], $1; break } }' - <(echo "$paths") | sort -u)
 	# (A file that several packages ship is theirs, comma-separated: one of
 	# them will do.)
 	lacking=$(printf '%s\n' "$owners" | awk 'NR == FNR { ok[$1] = 1; next }
