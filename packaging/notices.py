@@ -58,18 +58,29 @@ def archives_loaded(map_path):
         return any(re.match(r"LOAD /\S+\.a$", line.rstrip("\n")) for line in f)
 
 
-def package_of(path):
-    out = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+def packages_of(paths):
+    """The Debian package of each path, in one dpkg -S: each run of it reads
+    dpkg's whole list of files."""
+    if not paths:
+        return {}
+    out = subprocess.run(["dpkg", "-S"] + sorted(set(paths)), capture_output=True, text=True)
+    found = {}
     for line in out.stdout.splitlines():
         name, _, where = line.partition(": ")
-        if where == path and not name.startswith("diversion"):
-            return name.split(":")[0]
-    sys.exit("notices: %s belongs to no Debian package (dpkg -S): its licence cannot be known" % path)
+        if not name.startswith("diversion"):
+            found[where] = name.split(":")[0]
+    for path in paths:
+        if path not in found:
+            sys.exit("notices: %s belongs to no Debian package (dpkg -S): its licence cannot be known" % path)
+    return found
 
 
-def query(package, field):
-    return subprocess.run(["dpkg-query", "-W", "-f", "${%s}" % field, package],
-                          capture_output=True, text=True, check=True).stdout
+def versions(packages):
+    """Each package's version, and its source package's name and version, as
+    dpkg knows them, in one dpkg-query."""
+    out = subprocess.run(["dpkg-query", "-W", "-f", "${Package}\t${Version}\t${source:Package}\t${source:Version}\n"]
+                         + sorted(packages), capture_output=True, text=True, check=True).stdout
+    return {fields[0]: fields[1:] for fields in (line.split("\t") for line in out.splitlines())}
 
 
 def read_table():
@@ -107,8 +118,10 @@ def main():
     map_path, name, out_path, built_using_path = args
     table = read_table()
     packages, entries = {}, {}
-    for path in taken(map_path):
-        packages.setdefault(package_of(path), []).append(path)
+    paths = list(taken(map_path))
+    owner = packages_of(paths)
+    for path in paths:
+        packages.setdefault(owner[path], []).append(path)
     for package, paths in packages.items():
         entries[package] = entry(table, package)
         if entries[package] is None:
@@ -121,10 +134,11 @@ def main():
             "Each is given with its licence; its package's copyright file follows in",
             "full, then the licence texts that the file points to.", ""]
     body, sources, texts = [], set(), []
+    known = versions(packages) if packages else {}
     for k, (package, paths) in enumerate(packages.items(), 1):
         component, licence, needs, note = entries[package]
-        version = query(package, "Version")
-        source = "%s %s" % (query(package, "source:Package"), query(package, "source:Version"))
+        version, source_name, source_version = known[package]
+        source = "%s %s" % (source_name, source_version)
         sources.add("%s (= %s)" % tuple(source.split(" ")))
         head += ["%d. %s" % (k, component),
                  "   Debian package: %s %s, from the source package %s" % (package, version, source),
