@@ -238,9 +238,12 @@ ok "check-release finds the signed release the same, and in a tampered one a fli
 # first, and where no root of that release can be made (no mmdebstrap on
 # PATH), status 2 and what to run instead.
 cp -r "$dist" elsewhere && sed -i 's|^Build-Origin: .*|Build-Origin: Debian GNU/Linux 99 (nosuch)|' elsewhere/BUILDINFO
+# (One ln for them all: one each would be some two thousand programs.)
+declare -A linked
 mkdir no-mmdebstrap && for file in /usr/bin/* /bin/*; do
-	[ "${file##*/}" = mmdebstrap ] || [ -e "no-mmdebstrap/${file##*/}" ] || ln -s "$file" "no-mmdebstrap/${file##*/}"
-done
+	name=${file##*/}
+	[ "$name" = mmdebstrap ] || [ -n "${linked[$name]:-}" ] || linked[$name]=$file
+done && ln -s "${linked[@]}" no-mmdebstrap/ || fail "cannot make a folder of this PATH's programs but mmdebstrap"
 status=0 && PATH=$work/no-mmdebstrap check "$work/elsewhere" "$work/keyring.gpg" || status=$?
 [ "$status" -eq 2 ] &&
 	head -n 1 check.log | grep -q "^check-release: in2cm $version was built on Debian GNU/Linux 99 (nosuch), and this is " &&
