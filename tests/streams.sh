@@ -32,7 +32,8 @@ expect() {
 	[ "$status" -eq "$1" ] || fail "status is $status, want $1"
 }
 
-result_10=$(answer 10) result_0=$(answer 0)
+prompt_text=$(prompt)
+result_10=${prompt_text}$(result_line 10) result_0=${prompt_text}$(result_line 0)
 
 case $case_name in
 stdin_directory)
@@ -79,7 +80,7 @@ stdout_records)
 		cmp -s want got || fail "with [$input] the records are [$(cat got)], want [$(cat want)]"
 	done <<-TABLE
 	10\n|b'$result_10'\n0\n
-	abc|b'$(prompt)'\nb'$(result_line 0)'\n1\n
+	abc|b'${prompt_text}'\nb'$(result_line 0)'\n1\n
 	TABLE
 	;;
 stdout_gone)
@@ -108,7 +109,7 @@ shared_file)
 	while IFS='|' read -r input line result; do
 		printf '%s' "$input" | "$@" > out 2>&1; status=$?
 		: > err
-		expect 1 "$(prompt)in2cm: $line
+		expect 1 "${prompt_text}in2cm: $line
 $result" ""
 	done <<-TABLE
 	abc|no number was read|$(result_line abc)
@@ -119,11 +120,11 @@ $result" ""
 	need_python
 	status=$("$python" "$tests/hangup.py" 12 out "$@") || fail "hangup.py failed"
 	: > err
-	expect 1 "$(prompt)in2cm: cannot read standard input: ${IN2CM_EIO_REASON:-Input/output error}
+	expect 1 "${prompt_text}in2cm: cannot read standard input: ${IN2CM_EIO_REASON:-Input/output error}
 12 inches =30.48 centimetre" "" ;;
 nul_byte)
 	printf '5\000\n' | "$@" > out 2> err; status=$?
-	expect 0 "$(prompt)5 inches =12.70 centimetre" ""
+	expect 0 "${prompt_text}5 inches =12.70 centimetre" ""
 	printf '\000 5\n' | "$@" > out 2> err; status=$?
 	expect 1 "$result_0" "in2cm: no number was read
 " ;;
@@ -147,9 +148,10 @@ rest_unread)
 	# The stop byte just before, at and just after each power of two from
 	# 4 KiB to 1 MiB, so that it falls at the end of, or past, the first
 	# buffer, whatever its size.
+	head -c 1048575 /dev/zero | tr '\0' ' ' > blanks
 	for size in 4096 8192 16384 32768 65536 131072 262144 524288 1048576; do
 		for at in $((size - 1)) $size $((size + 1)); do
-			head -c $((at - 2)) /dev/zero | tr '\0' ' ' > in
+			head -c $((at - 2)) blanks > in
 			printf '42x tail\n' >> in
 			{ "$@" > out.prog 2>&1; cat > out; } < in
 			printf 'x tail\n' > want
