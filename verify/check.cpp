@@ -48,6 +48,18 @@ std::string diagnostic(model::Read kind, int read_error)
 
 }  // namespace
 
+std::string input_text(const unsigned char *input, std::size_t size, Feed feed)
+{
+	std::string text = "input " + quoted(reinterpret_cast<const char *>(input), size > 64 ? 64 : size);
+	if (size > 64)
+		text += "... (" + std::to_string(size) + " bytes)";
+	if (feed.chunk != 0)
+		text += ", " + std::to_string(feed.chunk) + " bytes a read";
+	if (feed.read_error != 0)
+		text += std::string(", then a read error (") + std::strerror(feed.read_error) + ")";
+	return text;
+}
+
 std::string check_run(const unsigned char *input, std::size_t size, const Outcome &run, Feed feed)
 {
 	model::Reading reading = model::read(input, size, feed.read_error != 0);
@@ -70,14 +82,7 @@ std::string check_run(const unsigned char *input, std::size_t size, const Outcom
 		return "";
 
 	std::string want_both = std::string(want, p) + want_err + std::string(want + p, want_size - p);
-	std::string report = "input " + quoted(reinterpret_cast<const char *>(input), size > 64 ? 64 : size);
-	if (size > 64)
-		report += "... (" + std::to_string(size) + " bytes)";
-	if (feed.chunk != 0)
-		report += ", " + std::to_string(feed.chunk) + " bytes a read";
-	if (feed.read_error != 0)
-		report += std::string(", then a read error (") + std::strerror(feed.read_error) + ")";
-	report += ":\n  stdout " + quoted(run.out, run.out_size) + (run.overflow ? " (overflowed)" : "") +
+	std::string report = input_text(input, size, feed) + ":\n  stdout " + quoted(run.out, run.out_size) + (run.overflow ? " (overflowed)" : "") +
 	          "\n  want   " + quoted(want, want_size) +
 	          "\n  status " + std::to_string(run.status) + ", want " + std::to_string(want_status) +
 	          "\n  stderr " + quoted(run.err, run.err_size) + ", want " + quoted(want_err.data(), want_err.size()) +

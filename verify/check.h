@@ -12,3 +12,7 @@
 // its place between the prompt and the result line when both streams share a
 // file, and the position at which reading stopped.
 std::string check_run(const unsigned char *input, std::size_t size, const Outcome &run, Feed feed = {});
+
+// The input and how it was fed, as a mismatch names them: "input "...", 1
+// bytes a read, then a read error (...)".
+std::string input_text(const unsigned char *input, std::size_t size, Feed feed = {});

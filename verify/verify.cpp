@@ -363,19 +363,8 @@ long cpu_ms(clockid_t clock)
 
 void report_hang(Stats &s)
 {
-	std::string text = "input \"";
-	for (std::size_t i = 0; i < s.size && i < sizeof s.input; i++) {
-		unsigned char c = s.input[i];
-		char one[8];
-		std::snprintf(one, sizeof one, c == '"' || c == '\\' ? "\\%c" : c >= 0x20 && c < 0x7f ? "%c" : "\\x%02x", c);
-		text += one;
-	}
-	text += "\"";
-	if (s.feed.chunk != 0)
-		text += ", " + std::to_string(s.feed.chunk) + " bytes a read";
-	if (s.feed.read_error != 0)
-		text += std::string(", then a read error (") + std::strerror(s.feed.read_error) + ")";
-	text += ": the run did not end within " + std::to_string(hang_ms) + " ms of processor time";
+	std::string text = input_text(s.input, s.size < sizeof s.input ? s.size : sizeof s.input, s.feed) +
+	                   ": the run did not end within " + std::to_string(hang_ms) + " ms of processor time";
 	int slot = s.reports < kept_reports ? s.reports++ : kept_reports - 1;
 	std::snprintf(s.report[slot], sizeof s.report[0], "%s", text.c_str());
 	s.checked++;
