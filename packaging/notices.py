@@ -77,7 +77,9 @@ def packages_of(paths):
 
 def versions(packages):
     """Each package's version, and its source package's name and version, as
-    dpkg knows them, in one dpkg-query."""
+    dpkg knows them, in one dpkg-query (which, asked of none, lists all)."""
+    if not packages:
+        return {}
     out = subprocess.run(["dpkg-query", "-W", "-f", "${Package}\t${Version}\t${source:Package}\t${source:Version}\n"]
                          + sorted(packages), capture_output=True, text=True, check=True).stdout
     return {fields[0]: fields[1:] for fields in (line.split("\t") for line in out.splitlines())}
@@ -134,7 +136,7 @@ def main():
             "Each is given with its licence; its package's copyright file follows in",
             "full, then the licence texts that the file points to.", ""]
     body, sources, texts = [], set(), []
-    known = versions(packages) if packages else {}
+    known = versions(packages)
     for k, (package, paths) in enumerate(packages.items(), 1):
         component, licence, needs, note = entries[package]
         version, source_name, source_version = known[package]
