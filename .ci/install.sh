@@ -8,10 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 list=""
 [ "${1:-}" != -n ] || { list=1; shift; }
-wanted=$(sed -En "s/^(all|$(echo "$@" | tr ' ' '|')): //p" .ci/packages | tr ' ' '\n' | sort -u)
-# (dpkg-query fails on a name it has never heard of, and lists the rest.)
-lacking=$(comm -23 <(echo "$wanted") <(dpkg-query -W -f '${Package} ${db:Status-Status}\n' $wanted 2> /dev/null |
-	awk '$2 == "installed" { print $1 }' | sort -u))
+. packaging/package-functions.sh
+lacking=$(in2cm_lacking . "$@")
 [ -z "$list" ] || { echo $lacking; exit 0; }
 [ -n "$lacking" ] || { echo "ci: nothing to install for $*"; exit 0; }
 echo "ci: installing" $lacking

@@ -11,6 +11,20 @@ in2cm_description() { sed -n 's/^project(in2cm VERSION [0-9.]* DESCRIPTION "\([^
 # cmake/epoch.cmake and git archive take it.
 in2cm_epoch() { git -C "$1" log -1 --format=%ct; }
 
+# in2cm_lacking TOP LINE...: the Debian packages of these lines of
+# TOP/.ci/packages, and of its "all", that are not installed here, a
+# package a line: what a job, a release or its check needs first.
+in2cm_lacking() {
+	local top=$1 wanted
+	shift
+	wanted=$(sed -En "s/^(all|$(echo "$@" | tr ' ' '|')): //p" "$top/.ci/packages" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+	# (dpkg-query fails on a name that it has never heard of, and lists the
+	# rest.)
+	{ dpkg-query -W -f '${Package} ${db:Status-Status}\n' $wanted 2> /dev/null || true; } | awk -v wanted="$wanted" '
+		$2 == "installed" { have[$1] = 1 }
+		END { n = split(wanted, w, " "); for (k = 1; k <= n; k++) if (!have[w[k]]) print w[k] }'
+}
+
 in2cm_kinds="deb rpm tgz zip msi"
 # in2cm_artefact KIND VERSION: where the presets write that package,
 # relative to the source folder (dpkg-buildpackage and rpmbuild name the
