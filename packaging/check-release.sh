@@ -77,7 +77,7 @@ if [ -n "$origin" ] && [ "$origin" != "$here" ]; then
 	# the release's own .ci/packages, and BUILDINFO's tools, each as the
 	# archive has it now.
 	packages=$(sed -En 's/^(all|package|portable|windows|signing): //p' "$src/.ci/packages"
-		printf '%s\n' "$tools" | cut -d ' ' -f 1)
+		printf '%s\n' "$tools" | cut -d ' ' -f 1; [ -z "$keyring" ] || echo gpgv)
 	packages=$(echo $packages | tr ' ' '\n' | sort -u | tr '\n' ',')
 	printf '%s\n' '#!/bin/sh' 'cd /check && tar xzf "release/$1" && exec "${1%.tar.gz}/packaging/check-release.sh" release ${2:+"$2"}' \
 		> "$work/inside.sh"
@@ -104,11 +104,11 @@ if [ -n "$others" ]; then
 	printf '%s\n' "$others"
 	echo "check-release: these tools are not BUILDINFO's, which may be why an artefact differs"
 fi
-for tool in sha256sum:coreutils tar:tar unzip:unzip osslsigncode:osslsigncode openssl:openssl cmake:cmake \
-	python3:python3 msiinfo:msitools reuse:reuse ${keyring:+gpgv:gpgv}; do
-	command -v "${tool%%:*}" > /dev/null 2>&1 ||
-		cannot "${tool%%:*} is not installed (Debian package ${tool#*:})" "install it and run this again"
-done
+# What the README has a user install for this check, all named at once.
+lacking=$(in2cm_lacking "$src" package portable windows signing | tr '\n' ' ')
+[ -z "$keyring" ] || command -v gpgv > /dev/null 2>&1 || lacking="${lacking}gpgv "
+[ -z "$lacking" ] || cannot "these Debian packages are not installed: ${lacking% }" \
+	"install them (sudo apt-get install --no-install-recommends ${lacking% }) and run this again"
 
 # What the folder holds: what release.sh puts there, each file listed in
 # SHA256SUMS, and nothing else.  The manifests come all four or none.
