@@ -56,10 +56,20 @@ in2cm_differing() {
 # named after the version and the commit's time, which the tarball's
 # packaging/epoch holds, and dated then.
 in2cm_spdx() {
-	local epoch version
+	local epoch version said status=0
 	epoch=$(cat "$1/packaging/epoch") version=$(in2cm_version "$1")
-	reuse --root "$1" spdx | sed -e "s|^DocumentNamespace: .*|DocumentNamespace: https://spdx.org/spdxdocs/in2cm-$version-$epoch|" \
-		-e "s|^Created: .*|Created: $(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ)|" > "$2"
+	# (What reuse says besides, a deprecation say, is shown only when it
+	# fails.)
+	said=$(mktemp) || return 1
+	if reuse --root "$1" spdx > "$2" 2> "$said"; then
+		sed -i -e "s|^DocumentNamespace: .*|DocumentNamespace: https://spdx.org/spdxdocs/in2cm-$version-$epoch|" \
+			-e "s|^Created: .*|Created: $(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ)|" "$2" || status=1
+	else
+		cat "$said" >&2
+		status=1
+	fi
+	rm -f "$said"
+	return "$status"
 }
 
 # The winget and scoop manifests that release.sh writes beside them.

@@ -26,6 +26,13 @@ refuse() { echo "release: $*" >&2; exit 1; }
 had_lc_all=${LC_ALL+yes} caller_lc_all=${LC_ALL-}
 export LC_ALL=C
 
+# Every package that the build needs, named at once, before anything
+# else can fail for want of one: those of the lines of .ci/packages that
+# HACKING names, which CI's signing job, the one that releases, holds to
+# what the release uses.
+lacking=$(in2cm_lacking . signing | tr '\n' ' ')
+[ -z "$lacking" ] || refuse "these Debian packages are not installed: ${lacking% };" \
+	"install them with: sudo apt-get install --no-install-recommends ${lacking% }"
 version=$(in2cm_version .)
 [ -n "$version" ] || refuse "no project(in2cm VERSION ...) in CMakeLists.txt"
 for var in IN2CM_RELEASE_URL IN2CM_PROJECT_URL; do
@@ -76,7 +83,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-git clone -q --no-local --branch "$tag" "$top" "$work/in2cm"
+git -c advice.detachedHead=false clone -q --no-local --branch "$tag" "$top" "$work/in2cm"
 epoch=$(in2cm_epoch "$work/in2cm")
 echo "release: building $tag in $work/in2cm, on $(stat -f -c %T "$work"), at SOURCE_DATE_EPOCH=$epoch"
 (
