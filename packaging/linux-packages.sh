@@ -32,7 +32,7 @@ for option; do
 	*) fail "no such option: $option" ;;
 	esac
 done
-need dpkg-buildpackage dpkg-dev; need dh debhelper; need rpmbuild rpm
+require dpkg-buildpackage:dpkg-dev dh:debhelper rpmbuild:rpm
 mkdir -p "$out" && out=$(cd "$out" && pwd) || exit 1
 version=$(in2cm_version "$top")
 # The time that the rest of the build takes (cmake/epoch.cmake): the

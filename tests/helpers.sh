@@ -13,6 +13,20 @@ need() {
 	command -v "$1" > /dev/null 2>&1 || skip "$1 is not installed (Debian package $2)"
 	uses "$(command -v "$1")"
 }
+# require COMMAND:PACKAGE...: for a step that makes something, which
+# cannot be skipped: fails, naming every command missing with its Debian
+# package.
+require() {
+	local pair lacking=""
+	for pair; do
+		if command -v "${pair%%:*}" > /dev/null 2>&1; then
+			uses "$(command -v "${pair%%:*}")"
+		else
+			lacking="$lacking, ${pair%%:*} (Debian package ${pair#*:})"
+		fi
+	done
+	[ -z "$lacking" ] || fail "not installed: ${lacking#, }"
+}
 # crlf FILE: text as Notepad opens it, every line ending in CR LF.
 crlf() {
 	lines=$(tr -cd '\n' < "$1" | wc -c) ends=$(grep -c "$(printf '\r')\$" "$1")
