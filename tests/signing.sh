@@ -95,8 +95,32 @@ version=$(in2cm_version src)
 	fail "cannot add the test key to KEYS"
 git -C src tag "v$version"
 url=https://releases.in2cm.invalid/v$version project=https://in2cm.invalid/
+# What a tool says of itself on success, git's advice or a deprecation
+# warning, is not the user's to read.
+quiet() {
+	! grep -E 'detached HEAD|^hint: |Warning' "$1" || fail "$2 prints what its tools say besides, above"
+}
+# Without one package that it needs, dpkg-query's word for it, the release
+# stops first, naming it.
+# without FOLDER PACKAGE...: a dpkg-query in FOLDER to which the packages
+# are as one never installed: no line, and status 1, as dpkg-query gives.
+without() {
+	local folder=$1
+	shift
+	mkdir "$folder" && printf '%s\n' '#!/bin/bash' "hidden='$*'" \
+		'/usr/bin/dpkg-query "$@" | grep -vE "^(${hidden// /|}) "' \
+		'for name; do case " $hidden " in *" $name "*) exit 1 ;; esac; done' > "$folder/dpkg-query" &&
+		chmod +x "$folder/dpkg-query" || fail "cannot make a dpkg-query that knows no $*"
+}
+without no-wixl wixl
+status=0 && (cd src && PATH=$work/no-wixl:$PATH packaging/release.sh "$work/no-release") > release.log 2>&1 || status=$?
+said="release: these Debian packages are not installed: wixl; install them with: sudo apt-get install --no-install-recommends wixl"
+[ "$status" -eq 1 ] && [ "$(cat release.log)" = "$said" ] && [ ! -e "$work/no-release" ] ||
+	{ cat release.log; fail "without wixl, release.sh gives status $status, not 1 with wixl's name alone, first"; }
 (cd src && IN2CM_RELEASE_URL=$url IN2CM_PROJECT_URL=$project packaging/release.sh "$work/dist") > release.log 2>&1 ||
 	{ tail -n 20 release.log; fail "the release failed"; }
+quiet release.log "release.sh"
+ok "release.sh without wixl names it first, and with it releases, saying nothing of its tools' own"
 dist=$work/dist
 # A release that anyone can download and check in a moment: at most 1 MB.
 size=$(cat "$dist"/* | wc -c)
@@ -133,6 +157,13 @@ cp -r "$dist" download
 status=0 && bash "$top/packaging/check-release.sh" > usage.log 2>&1 || status=$?
 [ "$status" -eq 2 ] && grep -qx 'usage: check-release.sh DIR \[KEYRING\]' usage.log ||
 	{ cat usage.log; fail "check-release without a folder exits $status, without its usage line"; }
+# Without three of the packages that it needs, it names all three in one
+# message, and status 2: dpkg, which it asks, knows none of them.
+without no-packages unzip osslsigncode msitools
+status=0 && PATH=$work/no-packages:$PATH check "$work/download" "$work/keyring.gpg" || status=$?
+[ "$status" -eq 2 ] && tail -n 1 check.log | grep -qx "check-release: in2cm $version could not be checked here: these Debian packages are not installed: msitools osslsigncode unzip; instead, install them (sudo apt-get install --no-install-recommends msitools osslsigncode unzip) and run this again" ||
+	{ cat check.log; fail "without unzip, osslsigncode and msitools, check-release gives status $status, not 2 naming all three"; }
+ok "without three of its packages, check-release names all three in one message, with status 2"
 # The README's commands for checking a release, as a user types them in
 # the folder above the release's, FOLDER, with the repository's KEYS: the
 # signature, the sums of a folder that holds only the .deb, and
@@ -167,7 +198,7 @@ last=$installed
 for signer in "$installed" $(echo "$others" | sed 1d); do
 	if [ "$signer" = "$installed" ]; then
 		(cd user && umask 077 && "${user_env[@]}" bash -c "$(readme 'tar xzf .*check-release.sh FOLDER KEYS' ../download)") \
-			> check.log 2>&1
+			> check.log 2>&1 && quiet check.log "check-release.sh"
 	else
 		PATH=$work/osslsigncode-$signer/root/usr/bin:$PATH check "$work/download" "$work/keyring.gpg"
 	fi ||
