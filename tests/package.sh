@@ -188,17 +188,17 @@ tgz)
 	readelf -d "$program" | grep -q 'NEEDED' && fail "the portable program needs shared libraries"
 	got=$(echo 10 | env -i "$program") || fail "the portable program failed with an empty environment"
 	[ "$got" = "$(answer 10)" ] || fail "with an empty environment it wrote [$got]"
-	# The README's install, as written, in a home of its own: then the
-	# program runs from PATH and man finds its page.
+	# The README's install, as written, in a home of its own where
+	# ~/.local/bin is not on PATH yet, as on a new account: then the
+	# program runs from PATH in that shell, and man finds its page.
 	need man man-db
-	install=$(sed -n 's/^ *\(tar xzf in2cm-\*-linux-x86_64\.tar\.gz && .*\)$/\1/p' "$(dirname "$0")/../README.md")
+	install=$(sed -n '/^ *tar xzf in2cm-\*-linux-x86_64\.tar\.gz && /,/^ *```$/{/```/d;s/^ *//p;}' "$(dirname "$0")/../README.md")
 	[ -n "$install" ] || fail "the README has no command to install the portable package"
-	mkdir -p "$work/user/home" && cp "$package" "$work/user/" &&
-		(cd "$work/user" && HOME=$work/user/home sh -c "$install") || fail "the README's install failed: $install"
-	path=$work/user/home/.local/bin:/usr/bin:/bin
-	got=$(echo 10 | HOME=$work/user/home PATH=$path in2cm) || fail "in2cm from ~/.local/bin failed"
-	page=$(HOME=$work/user/home PATH=$path man -w in2cm 2> /dev/null)
-	[ "$page" = "$work/user/home/.local/share/man/man1/in2cm.1" ] || fail "after the README's install man finds [$page]"
+	mkdir -p "$work/user/home" && cp "$package" "$work/user/" || exit 1
+	got=$(cd "$work/user" && HOME=$work/user/home PATH=/usr/bin:/bin sh -ec "$install
+		echo 10 | in2cm; echo; man -w in2cm") || fail "the README's install, then in2cm and man in its shell, failed: $install"
+	[ "$got" = "$(answer 10)
+$work/user/home/.local/share/man/man1/in2cm.1" ] || fail "after the README's install, in2cm and man -w in2cm in its shell say [$got]"
 	echo "ok: the README's install: in2cm from ~/.local/bin, man in2cm finds its page" ;;
 zip)
 	(cd "$work/root" && "$cmake" -E tar xf "$package") || fail "cannot unpack $package"

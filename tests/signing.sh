@@ -175,8 +175,15 @@ readme() {
 	printf '%s\n' "$command" | sed "s|FOLDER|$2|g; s|VERSION|$version|g"
 }
 mkdir user only-deb && cp src/KEYS user/ && cp "$dist/SHA256SUMS" "$dist/$(basename "$(in2cm_artefact deb "$version")")" only-deb/
-(cd user && "${user_env[@]}" bash -c "$(readme 'gpg --dearmor .* gpgv .*' ../download)") > readme.log 2>&1 ||
-	{ cat readme.log; fail "the README's command does not verify the signature"; }
+# The signature's, as a stock Debian runs them: with the programs of its
+# required packages on PATH, and of those that the README's line before
+# installs, and no others.
+gnupg=$(sed -n 's/^sudo apt-get .* update && sudo apt-get .* install .* --no-install-recommends \(.*gpg.*\)$/\1/p' "$top/README.md")
+[ -n "$gnupg" ] || fail "the README has no command that installs GnuPG"
+mkdir stock && dpkg -L $gnupg $(dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }') |
+	grep -E '^(/usr)?/s?bin/[^/]+$' | sort -u | xargs ln -sf -t stock || fail "cannot make a PATH of a stock Debian's programs"
+(cd user && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'gpg --dearmor .* gpgv .*' ../download)") > readme.log 2>&1 ||
+	{ cat readme.log; fail "the README's command does not verify the signature with what a stock Debian has and [$gnupg]"; }
 (cd user && "${user_env[@]}" bash -c "$(readme 'cd FOLDER && sha256sum .*' ../only-deb)") > readme.log 2>&1 ||
 	{ cat readme.log; fail "the README's command does not check the sums of a folder with the .deb alone"; }
 ok "the README's commands check the signature with KEYS, and the sums of a folder with the .deb alone"
