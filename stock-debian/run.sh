@@ -4,7 +4,8 @@
 # image that CI runs on.  In one new root, a user who may use sudo runs the
 # README's two commands as written, in a checkout of their own; in
 # another, root runs .ci/run from a clone in /root/in2cm, which other users
-# cannot enter, then installs the .deb that it built as the README says.
+# cannot enter; then the user installs the .deb that it built as the
+# README says.
 # Says how long each took.  Too long for CI, which checks what this found
 # by cheaper means; run it before a change that touches what a fresh
 # machine needs.
@@ -99,14 +100,17 @@ t=$SECONDS
 if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.log" 2>&1; then
 	echo "stock-debian: .ci/run as root from /root/in2cm: passed in $((SECONDS - t)) s on $(nproc) cores"
 	sed -n '/^ci: each job, as it ended:/,$p' "$work/ci.log"
-	# Then the .deb that it built, installed as the README says.
-	apt=$(sed -n 's/^- Debian, Ubuntu: `\(apt install [^`]*\)`$/\1/p' "$top/README.md")
-	if within "$work/ci" root "cd /root/in2cm/build/package && $apt && echo 10 | in2cm" > "$work/apt.log" 2>&1 &&
+	# Then the .deb that it built, installed as the README says, by the
+	# user who may use sudo.
+	apt=$(sed -n 's/^- Debian, Ubuntu: `\([^`]*apt install [^`]*\)`$/\1/p' "$top/README.md")
+	mkdir -p "$work/user/home/alice/debs" && cp "$work/ci/root/in2cm/build/package/"in2cm_*_amd64.deb "$work/user/home/alice/debs/" &&
+		chroot "$work/user" chown -R alice:alice /home/alice/debs
+	if within "$work/user" alice "cd debs && $apt && echo 10 | in2cm" > "$work/apt.log" 2>&1 &&
 		[ "$(tail -c ${#want} "$work/apt.log")" = "$want" ]; then
-		echo "stock-debian: the README's [$apt], then in2cm from PATH: passed"
+		echo "stock-debian: the README's [$apt], as alice, then in2cm from PATH: passed"
 	else
 		tail -n 20 "$work/apt.log"
-		echo "stock-debian: the README's [$apt]: FAILED"
+		echo "stock-debian: the README's [$apt], as alice: FAILED"
 		status=1
 	fi
 else
