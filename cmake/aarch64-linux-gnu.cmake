@@ -4,12 +4,13 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+include("${CMAKE_CURRENT_LIST_DIR}/require.cmake")
+in2cm_require(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+  IN2CM_QEMU "qemu-aarch64|qemu-aarch64-static" qemu-user)
 
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-find_program(IN2CM_QEMU NAMES qemu-aarch64 qemu-aarch64-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${IN2CM_QEMU};-L;/usr/aarch64-linux-gnu")

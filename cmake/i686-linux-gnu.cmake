@@ -7,8 +7,6 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-
 set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -23,7 +21,11 @@ if(NOT DEFINED IN2CM_I386_QEMU)
     set(IN2CM_I386_QEMU ON CACHE BOOL "Run the 32-bit programs under qemu-i386")
   endif()
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/require.cmake")
 if(IN2CM_I386_QEMU)
-  find_program(IN2CM_QEMU_I386 NAMES qemu-i386 qemu-i386-static REQUIRED)
+  in2cm_require(CMAKE_CXX_COMPILER i686-linux-gnu-g++ g++-i686-linux-gnu
+    IN2CM_QEMU_I386 "qemu-i386|qemu-i386-static" qemu-user)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${IN2CM_QEMU_I386};-L;/usr/i686-linux-gnu")
+else()
+  in2cm_require(CMAKE_CXX_COMPILER i686-linux-gnu-g++ g++-i686-linux-gnu)
 endif()

@@ -3,15 +3,19 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+# Every tool of the build, named at once where some are missing: the
+# compilers, wine, and what makes the installer.
+include("${CMAKE_CURRENT_LIST_DIR}/require.cmake")
+in2cm_require(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+  CMAKE_RC_COMPILER x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
+  IN2CM_WINE "wine|wine64" wine IN2CM_WIXL wixl wixl IN2CM_MSIBUILD msibuild msitools
+  IN2CM_FAKETIME faketime faketime)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-find_program(IN2CM_WINE NAMES wine wine64 REQUIRED)
 # wine's loader sits at a fixed address, 0x7d000000, and the kernel puts
 # its heap anywhere in the GiB above it: about one start in 10,000 the heap
 # lies on 0x7ffe0000, where Windows programs find their shared user data,
