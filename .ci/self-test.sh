@@ -10,6 +10,7 @@
 #   it CTest sees the skip;
 # - .ci/run exits with a failure when one of its jobs failed, and 0 when
 #   every job passed;
+# - install.sh lists a package that is not installed;
 # - every apt-get that installs, in the README's commands and CI's, waits
 #   for the package lock.
 # Each pair is a fault and its baseline, so that a check that always says
@@ -60,6 +61,12 @@ expect fails "job.sh fails a job that uses a package its line lacks" \
 printf 'all: coreutils\nusing: cmake\n' > "$copy/.ci/packages"
 expect 0 "job.sh passes that job once its line brings the package" \
 	bash .ci/job.sh using sh -c 'echo "$0" >> "$IN2CM_USES_LOG"' "$cmake"
+
+# What install.sh would install: a package that dpkg has never heard of
+# is one, and it goes on past dpkg-query's failure to name it.
+printf 'all: coreutils\nusing: in2cm-no-such-package\n' > "$copy/.ci/packages"
+want_text="in2cm-no-such-package"
+expect 0 "install.sh -n lists a package that is not installed" bash .ci/install.sh -n using
 
 expect 0 "strict.sh passes a check that passes, under IN2CM_STRICT=1" env IN2CM_STRICT=1 sh tests/strict.sh true
 expect 77 "strict.sh keeps a skip without IN2CM_STRICT" env -u IN2CM_STRICT sh tests/strict.sh sh -c 'exit 77'
