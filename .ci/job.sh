@@ -149,5 +149,13 @@ cpu() {
 	rm -f "$log.cpu"
 }
 set +e
-{ "$@" && line_brings_what_was_used; status=$?; cpu; exit "$status"; } 2>&1 | tee "$log"
+# A failure is said as well as returned: CTest fails a job whose output
+# says so (job.cmake), whatever this script returns after it.
+{
+	"$@" && line_brings_what_was_used
+	status=$?
+	[ "$status" -eq 0 ] || echo "ci: $job failed, with status $status"
+	cpu
+	exit "$status"
+} 2>&1 | tee "$log"
 exit "${PIPESTATUS[0]}"

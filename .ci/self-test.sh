@@ -9,7 +9,8 @@
 # - under IN2CM_STRICT=1 a check that skips (exit 77) fails, where without
 #   it CTest sees the skip;
 # - .ci/run exits with a failure when one of its jobs failed, and 0 when
-#   every job passed;
+#   every job passed, and still fails without pipefail, or with job.sh
+#   returning 0 whatever the job's status;
 # - install.sh lists a package that is not installed;
 # - every apt-get that installs, in the README's commands and CI's, waits
 #   for the package lock.
@@ -96,13 +97,26 @@ project(in2cm-ci-self-test NONE)
 enable_testing()
 get_filename_component(top "${CMAKE_CURRENT_SOURCE_DIR}/.." ABSOLUTE)
 file(WRITE "${CMAKE_BINARY_DIR}/stage-0-jobs" "\n")
-add_test(NAME passes COMMAND bash .ci/job.sh passes true WORKING_DIRECTORY "${top}")
-add_test(NAME second COMMAND bash .ci/job.sh second sh -c "test -z \"\$IN2CM_SELF_TEST_FAIL\"" WORKING_DIRECTORY "${top}")
+include("${CMAKE_CURRENT_LIST_DIR}/job.cmake")
+ci_job(passes STAGE 0 COST 1 COMMAND true)
+ci_job(second STAGE 0 COST 1 COMMAND sh -c "test -z \"\$IN2CM_SELF_TEST_FAIL\"")
 EOF
+cp "$top/.ci/job.cmake" "$copy/.ci/"
 printf 'all: coreutils\npasses: coreutils\n' > "$copy/.ci/packages"
 want_text="100% tests passed, 0 tests failed out of 2"
 expect 0 ".ci/run passes when every job passes" env -u IN2CM_SELF_TEST_FAIL CI=true bash .ci/run
 want_text="tests failed out of 2"
 expect fails ".ci/run fails when a job fails" env IN2CM_SELF_TEST_FAIL=1 CI=true bash .ci/run
+# Neither rests on one shell option, nor on what job.sh returns after the
+# job: with pipefail taken out of .ci/run, and with job.sh returning 0
+# whatever the job's status, a failing job still fails CI.
+sed -i 's/^set -euo pipefail$/set -eu/' "$copy/.ci/run"
+! grep -q '^set .*pipefail' "$copy/.ci/run" || { echo "FAIL ci-self-test: cannot take pipefail out of .ci/run"; failed=$((failed + 1)); }
+want_text="tests failed out of 2"
+expect fails ".ci/run without pipefail fails when a job fails" env IN2CM_SELF_TEST_FAIL=1 CI=true bash .ci/run
+sed -i 's/^exit "${PIPESTATUS\[0\]}"$/exit 0/; s/^\texit "$status"$/\texit 0/' "$copy/.ci/job.sh"
+! grep -q 'exit "' "$copy/.ci/job.sh" || { echo "FAIL ci-self-test: cannot keep job.sh from returning the job's status"; failed=$((failed + 1)); }
+want_text="tests failed out of 2"
+expect fails ".ci/run fails when a job fails and job.sh returns 0" env IN2CM_SELF_TEST_FAIL=1 CI=true bash .ci/run
 echo "ci-self-test: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
