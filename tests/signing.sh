@@ -103,14 +103,30 @@ quiet() {
 # Without one package that it needs, dpkg-query's word for it, the release
 # stops first, naming it.
 # without FOLDER PACKAGE...: a dpkg-query in FOLDER to which the packages
-# are as one never installed: no line, and status 1, as dpkg-query gives.
+# are as ones never installed: asked of them, it says nothing of them and
+# fails, as dpkg-query does; listing every package, it leaves them out.
 without() {
 	local folder=$1
 	shift
-	mkdir "$folder" && printf '%s\n' '#!/bin/bash' "hidden='$*'" \
-		'/usr/bin/dpkg-query "$@" | grep -vE "^(${hidden// /|}) "' \
-		'for name; do case " $hidden " in *" $name "*) exit 1 ;; esac; done' > "$folder/dpkg-query" &&
-		chmod +x "$folder/dpkg-query" || fail "cannot make a dpkg-query that knows no $*"
+	mkdir "$folder" && cat > "$folder/dpkg-query" << EOF && chmod +x "$folder/dpkg-query" ||
+#!/bin/bash
+hidden=" $* " options=() names=() status=0
+while [ \$# -gt 0 ]; do
+	case \$1 in
+	-f | --showformat) options+=("\$1" "\$2"); shift ;;
+	-*) options+=("\$1") ;;
+	*) case \$hidden in *" \$1 "*) status=1 ;; *) names+=("\$1") ;; esac ;;
+	esac
+	shift
+done
+if [ \${#names[@]} -gt 0 ]; then
+	/usr/bin/dpkg-query "\${options[@]}" "\${names[@]}" || exit
+elif [ "\$status" -eq 0 ]; then
+	/usr/bin/dpkg-query "\${options[@]}" | grep -vE "^(\${hidden// /|}) "
+fi
+exit "\$status"
+EOF
+		fail "cannot make a dpkg-query that knows no $*"
 }
 without no-wixl wixl
 status=0 && (cd src && PATH=$work/no-wixl:$PATH packaging/release.sh "$work/no-release") > release.log 2>&1 || status=$?
