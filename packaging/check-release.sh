@@ -76,7 +76,7 @@ if [ -n "$origin" ] && [ "$origin" != "$here" ]; then
 	# In the root: what the README has a user install for this check, from
 	# the release's own .ci/packages, and BUILDINFO's tools, each as the
 	# archive has it now.
-	packages=$(sed -En 's/^(all|package|portable|windows|signing): //p' "$src/.ci/packages"
+	packages=$(sed -En 's/^(all|signing): //p' "$src/.ci/packages"
 		printf '%s\n' "$tools" | cut -d ' ' -f 1; [ -z "$keyring" ] || echo gpgv)
 	packages=$(echo $packages | tr ' ' '\n' | sort -u | tr '\n' ',')
 	printf '%s\n' '#!/bin/sh' 'cd /check && tar xzf "release/$1" && exec "${1%.tar.gz}/packaging/check-release.sh" release ${2:+"$2"}' \
@@ -104,8 +104,9 @@ if [ -n "$others" ]; then
 	printf '%s\n' "$others"
 	echo "check-release: these tools are not BUILDINFO's, which may be why an artefact differs"
 fi
-# What the README has a user install for this check, all named at once.
-lacking=$(in2cm_lacking "$src" package portable windows signing | tr '\n' ' ')
+# What the README has a user install for this check, all named at once:
+# the signing job's line, which CI holds to what this check uses.
+lacking=$(in2cm_lacking "$src" signing | tr '\n' ' ')
 [ -z "$keyring" ] || command -v gpgv > /dev/null 2>&1 || lacking="${lacking}gpgv "
 [ -z "$lacking" ] || cannot "these Debian packages are not installed: ${lacking% }" \
 	"install them (sudo apt-get install --no-install-recommends ${lacking% }) and run this again"

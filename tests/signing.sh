@@ -200,7 +200,7 @@ mkdir stock && dpkg -L $gnupg $(dpkg-query -W -f '${Package} ${Priority}\n' | aw
 	grep -E '^(/usr)?/s?bin/[^/]+$' | sort -u | xargs ln -sf -t stock || fail "cannot make a PATH of a stock Debian's programs"
 (cd user && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'gpg --dearmor .* gpgv .*' ../download)") > readme.log 2>&1 ||
 	{ cat readme.log; fail "the README's command does not verify the signature with what a stock Debian has and [$gnupg]"; }
-(cd user && "${user_env[@]}" bash -c "$(readme 'cd FOLDER && sha256sum .*' ../only-deb)") > readme.log 2>&1 ||
+(cd user && "${user_env[@]}" bash -c "$(readme '(cd FOLDER && sha256sum .*)' ../only-deb)") > readme.log 2>&1 ||
 	{ cat readme.log; fail "the README's command does not check the sums of a folder with the .deb alone"; }
 ok "the README's commands check the signature with KEYS, and the sums of a folder with the .deb alone"
 # With the osslsigncode installed, and with each other version that apt
@@ -220,7 +220,15 @@ last=$installed
 [ -z "$others" ] || last=$(echo "$others" | head -n 1)
 for signer in "$installed" $(echo "$others" | sed 1d); do
 	if [ "$signer" = "$installed" ]; then
-		(cd user && umask 077 && "${user_env[@]}" bash -c "$(readme 'tar xzf .*check-release.sh FOLDER KEYS' ../download)") \
+		# The README's line that unpacks the source and installs what the
+		# check needs, but for the install: dpkg-query then knows none of
+		# the packages of .ci/packages but those the line names.
+		unpack=$(readme 'tar xzf FOLDER/in2cm-VERSION.tar.gz && sudo apt-get .* install .*' ../download)
+		named=$(cd user && bash -c "${unpack%% && sudo *} && echo ${unpack##*--no-install-recommends }") && [ -n "$named" ] ||
+			fail "the README's line that unpacks the source names no packages: $unpack"
+		without readme-named $(sed -En 's/^[a-z0-9-]+: //p' "$top/.ci/packages" | tr ' ' '\n' | sort -u |
+			grep -vxF -f <(echo "$named" | tr ' ' '\n'))
+		(cd user && umask 077 && PATH=$work/readme-named:$PATH "${user_env[@]}" bash -c "$(readme 'in2cm-VERSION/packaging/check-release.sh FOLDER KEYS' ../download)") \
 			> check.log 2>&1 && quiet check.log "check-release.sh"
 	else
 		PATH=$work/osslsigncode-$signer/root/usr/bin:$PATH check "$work/download" "$work/keyring.gpg"
