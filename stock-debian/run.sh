@@ -4,8 +4,9 @@
 # image that CI runs on.  In one new root, a user who may use sudo runs the
 # README's two commands as written, in a checkout of their own; in
 # another, root runs .ci/run from a clone in /root/in2cm, which other users
-# cannot enter; then the user installs the .deb that it built as the
-# README says.
+# cannot enter; then the user installs the .deb and the portable program
+# that it built as the README says, and checks the signed throwaway release
+# of its signing job with every block of the README's "Check a release".
 # Says how long each took.  Too long for CI, which checks what this found
 # by cheaper means; run it before a change that touches what a fresh
 # machine needs.
@@ -111,6 +112,40 @@ if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.l
 	else
 		tail -n 20 "$work/apt.log"
 		echo "stock-debian: the README's [$apt], as alice: FAILED"
+		status=1
+	fi
+	# The portable install, as the README has it, in alice's login shell,
+	# whose ~/.local/bin did not exist at login.
+	portable=$(sed -n '/^ *tar xzf in2cm-\*-linux-x86_64\.tar\.gz && /,/^ *```$/{/```/d;s/^ *//p;}' "$top/README.md")
+	mkdir -p "$work/user/home/alice/portable" &&
+		cp "$work/ci/root/in2cm/build/portable/"in2cm-*-linux-x86_64.tar.gz "$work/user/home/alice/portable/" &&
+		chroot "$work/user" chown -R alice:alice /home/alice/portable
+	if within "$work/user" alice "cd portable && $portable && echo 10 | in2cm" > "$work/portable.log" 2>&1 &&
+		[ "$(tail -c ${#want} "$work/portable.log")" = "$want" ]; then
+		echo "stock-debian: the README's portable install, as alice, then in2cm in the same shell: passed"
+	else
+		tail -n 20 "$work/portable.log"
+		echo "stock-debian: the README's portable install, as alice: FAILED"
+		status=1
+	fi
+	# Every block of the README's "Check a release", in order, in one shell,
+	# as alice, on the signed throwaway release that CI's signing job made
+	# in the other root, with the KEYS that it signed with.
+	. "$top/packaging/package-functions.sh"
+	version=$(in2cm_version "$top")
+	check=$(sed -n '/^## Check a release$/,/^## [^C]/p' "$top/README.md" | sed -n '/^```$/,/^```$/{/^```$/d;p;}' |
+		sed "s|FOLDER|release|g; s|VERSION|$version|g")
+	mkdir -p "$work/user/home/alice/check" && cp -r "$work/ci/root/in2cm/build/signing/dist" "$work/user/home/alice/check/release" &&
+		cp "$work/ci/root/in2cm/build/signing/src/KEYS" "$work/user/home/alice/check/" &&
+		chroot "$work/user" chown -R alice:alice /home/alice/check
+	t=$SECONDS
+	if within "$work/user" alice "cd check && set -e
+$check" > "$work/check.log" 2>&1 &&
+		[ "$(tail -n 1 "$work/check.log")" = "check-release: in2cm $version is what its source builds" ]; then
+		echo "stock-debian: the README's blocks that check a release, as alice, on the other root's: passed in $((SECONDS - t)) s"
+	else
+		tail -n 30 "$work/check.log"
+		echo "stock-debian: the README's blocks that check a release, as alice: FAILED"
 		status=1
 	fi
 else
