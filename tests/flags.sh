@@ -1,7 +1,7 @@
 #!/bin/sh
-# The caller's hardening flags (a distribution's, say) hold: where they
-# choose a setting, the build adds none of its own for it, so that nothing
-# is given twice or undone.  Each case configures the source anew with one
+# The caller's hardening and optimisation flags (a distribution's, say)
+# hold: where they choose a setting, the build adds none of its own for
+# it, so that nothing is given twice or undone.  Each case configures the source anew with one
 # caller's flag and wants it in the program's compile or link command,
 # our own for it not there, and, for _FORTIFY_SOURCE, the level asked for
 # in effect and no warning.
@@ -37,4 +37,6 @@ CXXFLAGS|-O2 -Wp,-D_FORTIFY_SOURCE=3|-D_FORTIFY_SOURCE=2|3
 CXXFLAGS|-fstack-protector-all|-fstack-protector-strong|
 CXXFLAGS|-fno-stack-clash-protection|-fstack-clash-protection|
 LDFLAGS|-Wl,-z,relro|-Wl,-z,relro -Wl,-z,relro|
+CXXFLAGS|-O2|-O3|2
+CXXFLAGS|-O2|-DNDEBUG|
 TABLE
