@@ -12,6 +12,11 @@ check=$case_name
 . "$(dirname "$0")/helpers.sh"
 need tmux tmux
 
+# tmux's socket, and what else the run needs, in a folder of its own,
+# removed after it: not tmux's folder of /tmp, which would keep every
+# socket, and which tmux refuses where its owner seems another (a user
+# namespace's root, say).
+own=$(mktemp -d "${TMPDIR:-/tmp}/in2cm-terminal.XXXXXX") || exit 1
 # keys: what is typed, as tmux send-keys words, then Enter.  feed: a
 # command whose output is piped into the program instead.
 stty= feed=
@@ -31,7 +36,7 @@ piped)
 	# Input from a pipe that has nothing yet, output to the terminal: the
 	# prompt must show before the input comes, which is only sent once the
 	# prompt is on the screen.
-	go=$(mktemp -d)/go
+	go=$own/go
 	feed="while [ ! -e $go ]; do sleep 0.1; done; echo 10"
 	want="$(answer 10)
 [exit 0]" ;;
@@ -49,9 +54,8 @@ $(result_line 0)
 	echo "FAIL: no such case $case_name"; exit 1 ;;
 esac
 
-sock=in2cm-test-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server > /dev/null 2>&1; [ -z "${go:-}" ] || rm -rf "${go%/go}"' EXIT
+tm() { tmux -S "$own/socket" -f /dev/null "$@"; }
+trap 'tm kill-server > /dev/null 2>&1; rm -rf "$own"' EXIT
 
 screen() { tm capture-pane -p -t in2cm | sed -e 's/ *$//' -e '/^$/d'; }
 
