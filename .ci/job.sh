@@ -57,6 +57,11 @@ as_reader() {
 	[ ! -f "$home/$job.uses" ] || { cat "$home/$job.uses" >> "$IN2CM_USES_LOG"; rm -f "$home/$job.uses"; }
 	return "$status"
 }
+# reader_leaves: what the reader, when it is not the caller, owns in the
+# temporary folders, a path a line.
+reader_leaves() {
+	[ "$(id -u)" -ne 0 ] || find /tmp /var/tmp -user "$reader" 2> /dev/null | sort
+}
 # readme_build COMMAND: the README's build command, as its reader types
 # it, typed at with 10: its last words are the program's.
 readme_build() {
@@ -98,7 +103,15 @@ readme_deb() {
 readme_test() {
 	local command=$1 list
 	echo "ci: $command"
-	reader_tree && as_reader "$command" || return 1
+	reader_tree || return 1
+	# Nothing may be left outside the tree: what the reader owns in the
+	# temporary folders after the tests and did not before.
+	local before after
+	before=$(reader_leaves)
+	as_reader "$command" || return 1
+	after=$(reader_leaves)
+	[ "$before" = "$after" ] || { echo "ci: the tests left these outside the tree:"; comm -13 <(echo "$before") <(echo "$after");
+		return 1; }
 	grep -qF '`ctest --preset NAME -N` lists it, once `cmake --preset NAME` has' README.md ||
 		{ echo "ci: the README no longer says how to list a workflow's tests"; return 1; }
 	list=$(as_reader "cmake --preset test > /dev/null && ctest --preset test -N") || { echo "$list"; return 1; }
