@@ -6,6 +6,9 @@
 set -u
 what=$1 file=$2 object=${3:-} check=$1
 . "$(dirname "$0")/helpers.sh"
+# The checkers' words are read here: in their own language, whatever the
+# caller's locale (hardening-check's, in another, reads no ELF type).
+export LC_ALL=C
 # A package is named by a pattern, as its file name holds the version.
 set -- $file
 [ -f "$1" ] || skip "no $file: run the package step first"
