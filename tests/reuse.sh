@@ -21,5 +21,14 @@ if ! git -C "$top" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
 		tar -C "$top" --exclude-from="$work.excluded" -cf - . | tar -C "$work" -xf - || fail "cannot copy $top"
 	root=$work
 fi
-out=$(reuse --root "$root" lint 2>&1) || { printf '%s\n' "$out"; fail "reuse lint finds the tree not compliant"; }
+# Its words are read here, in its own language; it runs in one process,
+# as a build's sandbox may give no shared memory to its pool.  A crash is
+# said as one, not as a verdict.
+out=$(LC_ALL=C reuse --no-multiprocessing --root "$root" lint 2>&1) || {
+	printf '%s\n' "$out"
+	case $out in
+	*"Traceback (most recent call last)"*) fail "reuse crashed, and could not lint the tree: $(printf '%s\n' "$out" | tail -n 1)" ;;
+	*) fail "reuse lint finds the tree not compliant" ;;
+	esac
+}
 printf '%s\n' "$out" | tail -n 1
