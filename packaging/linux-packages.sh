@@ -37,7 +37,10 @@ mkdir -p "$out" && out=$(cd "$out" && pwd) || exit 1
 version=$(in2cm_version "$top")
 # The time that the rest of the build takes (cmake/epoch.cmake): the
 # copy's packaging/epoch is not git archive's.
-SOURCE_DATE_EPOCH=$(cmake -DIN2CM_SOURCE="$top" -P "$top/cmake/epoch.cmake" 2>&1) || fail "$SOURCE_DATE_EPOCH"
+# (Its last line; one before says where a tree outside git took it.)
+epoch=$(cmake -DIN2CM_SOURCE="$top" -P "$top/cmake/epoch.cmake" 2>&1) || fail "$epoch"
+printf '%s\n' "$epoch" | sed '$d'
+SOURCE_DATE_EPOCH=$(printf '%s\n' "$epoch" | tail -n 1)
 export SOURCE_DATE_EPOCH
 as=()
 if [ -n "$isolated" ] && [ "$(id -u)" = 0 ]; then

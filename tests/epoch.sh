@@ -37,3 +37,21 @@ if [ -n "$template" ]; then
 else
 	echo "ok: the configure step and release.sh take the commit's time, not the author's (a tarball: git archive is not tried)"
 fi
+# A tree without git, and without git archive's time (copied by hand, say):
+# the day of in2cm.spec's newest changelog entry, at midnight UTC, as date
+# reads it, said, and the same each time.
+mkdir "$work/copy" && cp -r "$source/cmake" "$work/copy/" && mkdir "$work/copy/packaging" &&
+	cp "$source/packaging/in2cm.spec" "$work/copy/packaging/" && printf '$Format:%%ct$\n' > "$work/copy/packaging/epoch" ||
+	fail "cannot copy the tree"
+day=$(sed -n 's/^\* [A-Z][a-z][a-z] \([A-Z][a-z][a-z] [0-9]* [0-9]*\) .*/\1/p' "$source/packaging/in2cm.spec" | head -n 1)
+want=$(TZ=UTC date -d "$day" +%s) || fail "the changelog's newest day [$day] is no date"
+for time in first second; do
+	got=$(cd / && env -u SOURCE_DATE_EPOCH GIT_CEILING_DIRECTORIES="$work" "$cmake" -DIN2CM_SOURCE="$work/copy" \
+		-P "$source/cmake/epoch.cmake" 2>&1) || fail "outside git, cmake/epoch.cmake failed: $got"
+	case $got in
+	*"packaging/in2cm.spec's newest changelog day"*"
+$want") ;;
+	*) fail "outside git, the $time time, cmake/epoch.cmake says [$got], want the changelog's day $day, $want, said" ;;
+	esac
+done
+echo "ok: outside git, the time stamps take the changelog's newest day, $day, and say so"
