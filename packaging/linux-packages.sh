@@ -1,11 +1,13 @@
 #!/bin/bash
 # The .deb and the .rpm, built from the source as the distributions build
 # theirs: a copy of the tree (as a source tarball holds it) in a work
-# folder, then dpkg-buildpackage -b there (debhelper's cmake build system,
+# folder, with packaging/debian as its debian/, then dpkg-buildpackage
+# there, the source package too (debhelper's cmake build system,
 # dpkg-buildflags' flags, the tests run by dh_auto_test, in
 # obj-x86_64-linux-gnu inside the tree) and rpmbuild -bb with
 # packaging/in2cm.spec on a tarball of it (its %check runs the tests).
-# Writes both packages into OUT_DIR, with each build's log,
+# Writes both packages, and the Debian source package, into OUT_DIR, with
+# each build's log,
 # dpkg-buildpackage.log and rpmbuild.log.
 #   packaging/linux-packages.sh OUT_DIR [nocheck] [isolated]
 # nocheck: without the tests, which are then not compiled either.
@@ -71,6 +73,13 @@ unpacked=$work/deb/in2cm-$version
 # rpmbuild unpacks the tarball itself.
 tar -C "$work/deb" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner -cf - "in2cm-$version" |
 	gzip -9n > "$work/rpm/in2cm-$version.tar.gz" || fail "cannot pack the source for rpmbuild"
+# Debian's tools want the recipe in debian/, beside the source that the
+# orig tarball holds (the same as rpmbuild's); the source tree keeps it in
+# packaging/debian, where it cannot meet the debian/ of a distribution's
+# own recipe.
+cp "$work/rpm/in2cm-$version.tar.gz" "$work/deb/in2cm_$version.orig.tar.gz" &&
+	cp -r "$unpacked/packaging/debian" "$unpacked/debian" || fail "cannot lay out the Debian recipe"
+deb_version=$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version) || fail "cannot read the Debian changelog"
 if [ ${#as[@]} -gt 0 ]; then
 	chown -R nobody:nogroup "$work" || fail "cannot give the work folder to nobody"
 	setpriv --reuid=nobody --regid=nogroup --clear-groups test -w "$work" ||
@@ -90,10 +99,17 @@ compiled() { sed -n 's/^.* -c \([^ ]*\)$/\1/p' "$1" | sed "s|^.*/in2cm-$version/
 # tested LOG: CTest's summary of a build whose tests all passed.
 tested() { sed -n 's/^\(100% tests passed, 0 tests failed out of [0-9]*\)$/\1/p' "$1" | tail -n 1; }
 
+# The source package too, which lintian checks with the .deb.
 run "$out/dpkg-buildpackage.log" env ${nocheck:+DEB_BUILD_PROFILES=nocheck} \
-	DEB_BUILD_OPTIONS="parallel=$(nproc) $nocheck" dpkg-buildpackage -b -us -uc
+	DEB_BUILD_OPTIONS="parallel=$(nproc) $nocheck" dpkg-buildpackage -us -uc
 grep -q 'obj-x86_64-linux-gnu' "$out/dpkg-buildpackage.log" || fail "dpkg-buildpackage did not build in obj-x86_64-linux-gnu"
-cp "$work/deb/in2cm_${version}_amd64.deb" "$out/" || fail "dpkg-buildpackage made no in2cm_${version}_amd64.deb"
+# The .changes and every file that it names (the debug symbols' package
+# among them), for lintian.
+changes=in2cm_${deb_version}_amd64.changes
+for file in "$changes" $(sed -n '/^Files:$/,/^[^ ]/s/^ [0-9a-f]\{32\} .* \([^ ]*\)$/\1/p' "$work/deb/$changes"); do
+	cp "$work/deb/$file" "$out/" || fail "dpkg-buildpackage made no $file"
+done
+[ -f "$out/in2cm_${deb_version}_amd64.deb" ] || fail "dpkg-buildpackage made no in2cm_${deb_version}_amd64.deb"
 
 # On Debian, rpm's database knows none of the build's tools: --nodeps.
 # No debuginfo package, which Debian 13's rpm makes and no release of ours
@@ -119,5 +135,5 @@ for log in dpkg-buildpackage rpmbuild; do
 		echo "$log: $summary"
 	fi
 done
-echo "linux-packages: $out/in2cm_${version}_amd64.deb and $out/in2cm-$version-1.x86_64.rpm${nocheck:+, without the tests}${as:+, built as nobody without the network}"
+echo "linux-packages: $out/in2cm_${deb_version}_amd64.deb and $out/in2cm-$version-1.x86_64.rpm${nocheck:+, without the tests}${as:+, built as nobody without the network}"
 passed=yes

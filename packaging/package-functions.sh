@@ -28,10 +28,12 @@ in2cm_lacking() {
 in2cm_kinds="deb rpm tgz zip msi"
 # in2cm_artefact KIND VERSION: where the presets write that package,
 # relative to the source folder (dpkg-buildpackage and rpmbuild name the
-# first two; CMakeLists.txt, CPack.cmake and msi-target.cmake the others).
+# first two, after the Debian revision and the RPM release of our own
+# packages, 1, which packaging/debian/changelog and packaging/in2cm.spec
+# give; CMakeLists.txt, CPack.cmake and msi-target.cmake the others).
 in2cm_artefact() {
 	case $1 in
-	deb) echo "build/package/in2cm_$2_amd64.deb" ;;
+	deb) echo "build/package/in2cm_$2-1_amd64.deb" ;;
 	rpm) echo "build/package/in2cm-$2-1.x86_64.rpm" ;;
 	tgz) echo "build/portable/in2cm-$2-linux-x86_64.tar.gz" ;;
 	zip) echo "build/windows/in2cm-$2-win64.zip" ;;

@@ -13,11 +13,12 @@
 # SHA256SUMS.asc; with IN2CM_SIGN_CERT and IN2CM_SIGN_KEY (PEM files),
 # in2cm.exe and the MSI are signed as they are built; one of the two
 # without the other is refused.  Refuses, naming the mismatch, unless the
-# tree is clean, HEAD carries the tag vVERSION, both changelogs' newest
-# entries (debian/changelog, packaging/in2cm.spec's, whose Version too)
-# name VERSION and one date, and the manual page's date and the copyright
-# years agree with it.  Every time stamp is the tagged commit's, so that the same tag
-# gives the same bytes anywhere; the build runs in the caller's locale.
+# tree is clean, HEAD carries the tag vVERSION, the changelogs' newest
+# entries (CHANGELOG.md's, and the revisions of packaging/debian/changelog
+# and packaging/in2cm.spec, whose Version too) name VERSION and one day,
+# and the manual page's date and the copyright years agree with it.  Every
+# time stamp is the tagged commit's, so that the same tag gives the same
+# bytes anywhere; the build runs in the caller's locale.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -52,14 +53,14 @@ dist=${1:-$top/dist/$version}
 
 [ -z "$(git status --porcelain)" ] || refuse "the working tree is not clean: $(git status --porcelain | head -n 3 | tr '\n' ' ')"
 git tag --points-at HEAD | grep -x "$tag" > /dev/null || refuse "HEAD does not carry the tag $tag"
-changelogs=$(sh tests/changelogs.sh "$version" debian/changelog packaging/in2cm.spec) ||
+changelogs=$(sh tests/changelogs.sh "$version" CHANGELOG.md packaging/debian/changelog packaging/in2cm.spec) ||
 	refuse "$changelogs"
-date=$(dpkg-parsechangelog -l debian/changelog -S Date)
+date=$(sed -n '1,/^## /s/^## [^ ]* (\([0-9-]*\))$/\1/p' CHANGELOG.md)
 dd=$(date -u -d "$date" '+%B %-d, %Y')
 year=$(date -u -d "$date" +%Y)
 page_date=$(sed -n 's/^\.Dd //p' man/in2cm.1)
 [ "$page_date" = "$dd" ] || refuse "man/in2cm.1 has .Dd $page_date, the changelogs $dd"
-for file in LICENSE debian/copyright .reuse/dep5; do
+for file in LICENSE packaging/debian/copyright .reuse/dep5; do
 	grep -q "Copyright.* $year " "$file" || refuse "$file names no copyright year $year"
 done
 

@@ -1,19 +1,31 @@
 #!/bin/sh
 # The newest entry of each changelog names the project's version and one
-# date, with the right weekday; so does in2cm.spec's Version.
-#   changelogs.sh VERSION DEBIAN_CHANGELOG RPM_RECIPE  (packaging/in2cm.spec)
+# day: CHANGELOG.md's, the upstream one; the Debian recipe's and
+# in2cm.spec's, whose entries are their packages' revisions of it (and
+# in2cm.spec's Version), with the right weekday.
+#   changelogs.sh VERSION CHANGELOG DEBIAN_CHANGELOG RPM_RECIPE
 set -u
-version=$1 debian=$2 rpm=$3 check=changelogs
+version=$1 upstream=$2 debian=$3 rpm=$4 check=changelogs
 . "$(dirname "$0")/helpers.sh"
 need dpkg-parsechangelog dpkg-dev
 export LC_ALL=C TZ=UTC
+
+# "## 1.2.0 (2026-12-16)"
+head=$(grep -m 1 '^## ' "$upstream")
+up_version=$(printf '%s\n' "$head" | sed -n 's/^## \([^ ]*\) ([0-9-]*)$/\1/p')
+[ "$up_version" = "$version" ] || fail "$upstream's newest entry is [$head], want version $version"
+up_day=$(printf '%s\n' "$head" | sed -n 's/^## [^ ]* (\([0-9-]*\))$/\1/p')
+[ "$(date -d "$up_day" +%F 2> /dev/null)" = "$up_day" ] || fail "$upstream: [$up_day] is no day"
 
 # dpkg-parsechangelog reads Debian's; it warns of a trailer it cannot
 # parse, but not of a weekday that is not the date's.
 warnings=$(dpkg-parsechangelog -l "$debian" 2>&1 > /dev/null) || fail "dpkg-parsechangelog failed: $warnings"
 [ -z "$warnings" ] || fail "dpkg-parsechangelog says: $warnings"
 deb_version=$(dpkg-parsechangelog -l "$debian" -S Version) deb_date=$(dpkg-parsechangelog -l "$debian" -S Date)
-[ "$deb_version" = "$version" ] || fail "$debian's newest entry is of version [$deb_version], want $version"
+case $deb_version in
+"$version"-[0-9]*) ;;
+*) fail "$debian's newest entry is of version [$deb_version], want a Debian revision of $version" ;;
+esac
 canonical=$(date -d "$deb_date" '+%a, %d %b %Y %H:%M:%S %z' 2> /dev/null) ||
 	fail "$debian: [$deb_date] is no date"
 [ "$canonical" = "$deb_date" ] || fail "$debian: [$deb_date] is $canonical"
@@ -31,7 +43,7 @@ rpm_day=$(printf '%s\n' "$rpm_date" | cut -d ' ' -f 2-)  # without the weekday
 canonical=$(date -d "$rpm_day" '+%a %b %d %Y' 2> /dev/null) || fail "$rpm: [$rpm_date] is no date"
 [ "$canonical" = "$rpm_date" ] || fail "$rpm: [$rpm_date] is $canonical"
 
-day=$(date -d "$deb_date" +%F)
-[ "$day" = "$(date -d "$rpm_day" +%F)" ] ||
-	fail "the newest entries differ in date: $debian [$deb_date], $rpm [$rpm_date]"
-echo "ok: both changelogs' newest entries are $version of $day"
+for day in "$(date -d "$deb_date" +%F):$debian" "$(date -d "$rpm_day" +%F):$rpm"; do
+	[ "${day%%:*}" = "$up_day" ] || fail "the newest entries differ in day: $upstream $up_day, ${day#*:} ${day%%:*}"
+done
+echo "ok: the three changelogs' newest entries are $version of $up_day"

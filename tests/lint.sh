@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a distribution's own checker and wants it quiet.
 #   lint.sh manual MAN_PAGE VERSION | hardening PROGRAM | static-pie PROGRAM |
-#           lintian DEB | rpmlint RPM | blhc BUILD_LOG
+#           lintian CHANGES | rpmlint RPM | blhc BUILD_LOG
 # Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
 what=$1 file=$2 object=${3:-} check=$1
@@ -50,7 +50,12 @@ lintian)
 	tmp=$(mktemp -d) || fail "cannot make a folder for lintian"
 	out=$(TMPDIR=$tmp lintian --pedantic -I --tag-display-limit 0 "$file" 2>&1); status=$?
 	rm -rf "$tmp"
-	out=$(printf '%s\n' "$out" | grep -v '^running with root privileges is not recommended!$')
+	# What only a published project can clear: a bug that its first upload
+	# closes, a home page, a watch file and the upstream metadata that
+	# name where it lives.  And Debian 12's lintian knows only its own
+	# policy, older than the one that the recipe follows.
+	out=$(printf '%s\n' "$out" | grep -v '^running with root privileges is not recommended!$' |
+		grep -vE '^[EWIPX]: in2cm( source)?: (initial-upload-closes-no-bugs|no-homepage-field|debian-watch-file-is-missing|upstream-metadata-missing-[a-z-]+|newer-standards-version [0-9.]+ \(current is [0-9.]+\))( |$)')
 	printf '%s\n' "$out"
 	[ "$status" -eq 0 ] && [ -z "$out" ] || fail "lintian says: $out" ;;
 rpmlint)

@@ -88,8 +88,8 @@ deb)
 	done
 	dpkg-deb -f "$package" Depends | grep -q 'libc6' || fail "Depends does not name libc6"
 	summary "$(dpkg-deb -f "$package" Description | head -n 1)"
-	has usr/share/doc/in2cm/README.md.gz usr/share/doc/in2cm/copyright \
-		usr/share/doc/in2cm/changelog.gz usr/share/man/man1/in2cm.1.gz
+	has usr/share/doc/in2cm/README.md.gz usr/share/doc/in2cm/copyright usr/share/doc/in2cm/changelog.gz \
+		usr/share/doc/in2cm/changelog.Debian.gz usr/share/man/man1/in2cm.1.gz
 	# Every stanza of the DEP-5 file, each Files stanza and the licence's
 	# own, says MIT, and the licence text is there.
 	copyright=$work/root/usr/share/doc/in2cm/copyright
@@ -156,7 +156,8 @@ rpm)
 		[ "$got" = "$want" ] || fail "with the rpm macros of $name, in2cm.spec builds with IN2CM_STRIP=[$got], want $want"
 	done
 	echo "in2cm.spec strips the program as it links it where rpm makes no debuginfo package, as linux-packages.sh asks"
-	has usr/share/doc/in2cm/README.md usr/share/licenses/in2cm/LICENSE usr/share/man/man1/in2cm.1.gz
+	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/CHANGELOG.md usr/share/licenses/in2cm/LICENSE \
+		usr/share/man/man1/in2cm.1.gz
 	program=$work/root/usr/bin/in2cm
 	# Each version that the program needs of a library is one that rpm
 	# requires, so that it does not install where the program cannot start.
