@@ -80,7 +80,8 @@ readme_build() {
 }
 # readme_deb: the README's line that installs the .deb, the one that the
 # package job built, run as written in a folder that holds it; then in2cm
-# from PATH, and its manual page; then the package is removed again.
+# from PATH, its manual page and its autopkgtest; then the package is
+# removed again.
 readme_deb() {
 	local line deb out status=0
 	line=$(sed -n 's/^- Debian, Ubuntu: `\([^`]*apt install [^`]*\)`$/\1/p' README.md)
@@ -91,6 +92,19 @@ readme_deb() {
 		{ echo "ci: in2cm is installed here already: remove it, so that this job can install the .deb and remove it"; return 1; }
 	mkdir -p "$tree/debs" && cp "$deb" "$tree/debs/" && chown -R "$reader" "$tree/debs" || return 1
 	out=$(as_reader "cd debs && $line && echo 10 | in2cm && echo && man -w in2cm" 2>&1) || status=1
+	# Then the package's autopkgtest on it, as Debian's CI runs it, from the
+	# source with its recipe as debian/.
+	local source=$tree/autopkgtest
+	if [ "$status" -eq 0 ]; then
+		command -v autopkgtest >> "$IN2CM_USES_LOG"
+		rm -rf "$source" && mkdir "$source" &&
+			tar --exclude=./build --exclude=./debs --exclude=./autopkgtest --exclude=./.git -C "$tree" -cf - . |
+			tar -x -C "$source" && cp -r packaging/debian "$source/debian" &&
+			autopkgtest -B "$source" -- null > "$log.autopkgtest" 2>&1 ||
+			{ cat "$log.autopkgtest"; echo "ci: autopkgtest on the installed package failed"; status=1; }
+		[ "$status" -ne 0 ] || echo "ci: autopkgtest on the installed package: $(grep -E '^command1 +' "$log.autopkgtest" | tail -n 1)"
+		rm -f "$log.autopkgtest"
+	fi
 	! dpkg-query -W -f '${db:Status-Status}' in2cm 2> /dev/null | grep -qx installed ||
 		apt-get -o DPkg::Lock::Timeout=600 remove -y -qq in2cm > /dev/null || status=1
 	echo "$out"
