@@ -48,7 +48,7 @@ lintian)
 	# It leaves a folder of its ELF cache in TMPDIR every run: it gets one of
 	# its own, removed after.
 	tmp=$(mktemp -d) || fail "cannot make a folder for lintian"
-	out=$(TMPDIR=$tmp lintian --pedantic -I --tag-display-limit 0 "$file" 2>&1); status=$?
+	out=$(TMPDIR=$tmp lintian --pedantic -I -E --tag-display-limit 0 "$file" 2>&1); status=$?
 	rm -rf "$tmp"
 	# What only a published project can clear: a bug that its first upload
 	# closes, a home page, a watch file and the upstream metadata that
