@@ -26,34 +26,7 @@ work=${2:-/var/tmp/in2cm-stock-$suite}
 [ "$(id -u)" -eq 0 ] || { echo "stock-debian: run as root"; exit 2; }
 command -v mmdebstrap > /dev/null || { echo "stock-debian: mmdebstrap is not installed (Debian package mmdebstrap)"; exit 2; }
 
-mounted=()
-cleanup() {
-	local k
-	for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount -R -l "${mounted[k]}" 2> /dev/null || true; done
-}
-trap cleanup EXIT
-# root NAME: a new minbase root with the suite's archive, its updates and
-# its security updates, as the installer sets a machine up, with the
-# kernel's file systems and /tmp on a tmpfs.
-root() {
-	local dir=$work/$1 fs
-	rm -rf "$dir"
-	# (With no mirror named, mmdebstrap takes Debian's, and adds the updates
-	# and the security updates of a stable release.)
-	mmdebstrap --quiet --variant=minbase "$suite" "$dir"
-	mount -t proc proc "$dir/proc" && mounted+=("$dir/proc")
-	for fs in sys dev; do
-		mount --rbind "/$fs" "$dir/$fs" && mounted+=("$dir/$fs")
-	done
-	mount -t tmpfs -o mode=1777 tmpfs "$dir/tmp" && mounted+=("$dir/tmp")
-	# The machine's own name service, as an installed system has its own.
-	cp /etc/resolv.conf "$dir/etc/resolv.conf"
-}
-# within ROOT USER COMMAND: COMMAND in ROOT's shell, as USER, with a login's
-# environment and no standard input.
-within() {
-	chroot "$1" /usr/sbin/runuser -l "$2" -c "$3" < /dev/null
-}
+. "$top/stock-debian/root.sh"
 # What the program writes for 10, which ends the README's build command.
 . "$top/tests/helpers.sh"
 want=$(answer 10)
