@@ -1,0 +1,87 @@
+#!/bin/bash
+# Builds the source tarball as a distribution's packager would, on a stock
+# Debian 13 or 12: git archive of HEAD, as a release holds it, in a new
+# minbase root with build-essential and the recipe's Build-Depends only
+# (as sbuild builds), unpacked by a normal user with no git repository,
+# who lays out packaging/debian as debian/ beside an orig tarball and runs
+# dpkg-buildpackage without a network: at the recipe's revision, and again
+# as a binNMU (dch --bin-nmu).  Each build must run every test and skip
+# none.  Then, with the network back: lintian --pedantic -I -E on the
+# .changes (tests/lint.sh, which says what it leaves out), blhc on the
+# build's log, and autopkgtest on the built .deb.  Says how long each took.
+# Too long for CI, and it needs the Debian archive.
+#   stock-debian/packager.sh [SUITE [WORK_DIR]]
+# SUITE is trixie (Debian 13) or bookworm (Debian 12, the default); WORK_DIR
+# is /var/tmp/in2cm-packager-SUITE unless given.  Needs root and Debian's
+# mmdebstrap.  Exits 0 when all pass.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+suite=${1:-bookworm}
+case $suite in
+bookworm | trixie) ;;
+*) echo "packager: the suite is bookworm or trixie, not $suite"; exit 2 ;;
+esac
+work=${2:-/var/tmp/in2cm-packager-$suite}
+[ "$(id -u)" -eq 0 ] || { echo "packager: run as root"; exit 2; }
+command -v mmdebstrap > /dev/null || { echo "packager: mmdebstrap is not installed (Debian package mmdebstrap)"; exit 2; }
+. "$top/stock-debian/root.sh"
+. "$top/packaging/package-functions.sh"
+version=$(in2cm_version "$top")
+source=in2cm-$version
+
+mkdir -p "$work"
+start=$SECONDS
+root packager build-essential
+dir=$work/packager
+git -C "$top" archive --format=tar --prefix="$source/" HEAD | gzip -9n > "$dir/tmp/$source.tar.gz"
+# The packager's user, and the recipe's Build-Depends, as apt reads them.
+within "$dir" root "useradd --create-home --shell /bin/bash packager && cd /home/packager &&
+	runuser -u packager -- sh -c 'tar xzf /tmp/$source.tar.gz && cp -r $source/packaging/debian $source/debian &&
+		ln -s /tmp/$source.tar.gz in2cm_$version.orig.tar.gz' &&
+	apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ./$source > /dev/null"
+echo "packager: a minbase $suite root with build-essential and the Build-Depends made in $((SECONDS - start)) s"
+
+status=0
+# built LOG WHAT COMMAND: COMMAND in the source, offline, as the packager,
+# its output in the packager's LOG; it must show every test run and
+# passed, none skipped.
+built() {
+	local t=$SECONDS log=$dir/home/packager/$1 what=$2
+	if offline "$dir" packager "cd $source && $3" > "$log" 2>&1 &&
+		grep -qx '100% tests passed, 0 tests failed out of [0-9]*' "$log" && ! grep -q '\*\*\*Skipped\|Not Run' "$log"; then
+		echo "packager: $what, offline: passed in $((SECONDS - t)) s: $(grep -x '100% tests passed.*' "$log" | tail -n 1)"
+	else
+		tail -n 40 "$log"
+		grep '\*\*\*Skipped\|Not Run' "$log" || true
+		echo "packager: $what, offline: FAILED"
+		status=1
+	fi
+}
+built in2cm.build "dpkg-buildpackage at $(sed -n '1s/^in2cm (\([^)]*\)).*/\1/p' "$top/packaging/debian/changelog")" \
+	"dpkg-buildpackage -us -uc"
+built in2cm-binnmu.build "a binNMU, dpkg-buildpackage -B" \
+	"DEBFULLNAME=packager DEBEMAIL=packager@in2cm.invalid dch --bin-nmu 'Rebuild.' && dpkg-buildpackage -B -us -uc"
+
+# The checkers, which a distribution's tools run on what it built.
+within "$dir" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian blhc autopkgtest > /dev/null"
+changes=$(cd "$dir/home/packager" && ls in2cm_*_amd64.changes | grep -v '+b' | head -n 1)
+deb=$(cd "$dir/home/packager" && ls in2cm_*_amd64.deb | grep -v '+b' | head -n 1)
+for check in "lintian ../$changes" "blhc ../in2cm.build"; do
+	if offline "$dir" packager "cd $source && sh tests/lint.sh $check" > "$work/lint.log" 2>&1; then
+		echo "packager: ${check%% *}: passed"
+	else
+		cat "$work/lint.log"
+		echo "packager: ${check%% *}: FAILED"
+		status=1
+	fi
+done
+t=$SECONDS
+if chroot "$dir" sh -c "cd /home/packager && autopkgtest ./$deb ./$source -- null" > "$work/autopkgtest.log" 2>&1; then
+	echo "packager: autopkgtest on $deb: passed in $((SECONDS - t)) s: $(grep -E '^command1 ' "$work/autopkgtest.log" | tail -n 1)"
+else
+	tail -n 30 "$work/autopkgtest.log"
+	echo "packager: autopkgtest on $deb: FAILED"
+	status=1
+fi
+echo "packager: all took $((SECONDS - start)) s; the logs are in $work"
+exit "$status"
