@@ -112,12 +112,10 @@ done
 [ -f "$out/in2cm_${deb_version}_amd64.deb" ] || fail "dpkg-buildpackage made no in2cm_${deb_version}_amd64.deb"
 
 # On Debian, rpm's database knows none of the build's tools: --nodeps.
-# No debuginfo package, which Debian 13's rpm makes and no release of ours
-# ships: its find-debuginfo gives the program a build ID that depends on
-# the folder it was built in.
-run "$out/rpmbuild.log" rpmbuild -bb --nodeps ${nocheck:+--without check} --define "_topdir $work/rpm/top" \
-	--define "_sourcedir $work/rpm" --define "_smp_mflags -j$(nproc)" \
-	--define "_enable_debug_packages 0" --define "debug_package %{nil}" "$unpacked/packaging/in2cm.spec"
+# Our release's own settings, which the recipe leaves to the distribution.
+defines=(--define "_topdir $work/rpm/top" --define "_sourcedir $work/rpm" --define "_smp_mflags -j$(nproc)")
+while IFS= read -r define; do defines+=(--define "$define"); done < <(in2cm_rpm_defines "$top")
+run "$out/rpmbuild.log" rpmbuild -bb --nodeps ${nocheck:+--without check} "${defines[@]}" "$unpacked/packaging/in2cm.spec"
 # rpmbuild goes on after a warning, a bogus date in the changelog say, and
 # the package then says something other than what was meant.  A
 # deprecation changes nothing in the package.

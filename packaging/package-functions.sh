@@ -42,6 +42,34 @@ in2cm_artefact() {
 	esac
 }
 
+# in2cm_rpm_defines TOP [RPM_OPTION...]: what our own release's rpmbuild
+# is given besides the recipe, which leaves it to the distribution, a
+# "NAME VALUE" a line, for the rpm at hand (asked with RPM_OPTIONs, as
+# another rpm's macros would be): the packager, the same bytes from
+# every build of one commit (the build host, the build time and the
+# files' times from SOURCE_DATE_EPOCH), the documents in
+# /usr/share/doc/in2cm as Fedora has them, and no debuginfo package, which
+# Debian 13's rpm makes and no release of ours ships (its find-debuginfo
+# gives the program a build ID that depends on the folder it was built
+# in).  rpm 4.18 clamps the files' times with
+# clamp_mtime_to_source_date_epoch, which it defines to 0; rpm 4.20 no
+# longer defines it, warns where a package does, and takes
+# build_mtime_policy instead.  Debian's brp-compress fails under dash and
+# compresses nothing: bash runs it.
+in2cm_rpm_defines() {
+	local top=$1
+	shift
+	echo "packager $(sed -n 's/^Maintainer: //p' "$top/packaging/debian/control")"
+	printf '%s\n' "_buildhost reproducible" "use_source_date_epoch_as_buildtime 1" "_build_id_links none"
+	if [ "$(rpm "$@" --eval '%{?clamp_mtime_to_source_date_epoch:old}')" = old ]; then
+		echo "clamp_mtime_to_source_date_epoch 1"
+	else
+		echo "build_mtime_policy clamp_to_source_date_epoch"
+	fi
+	printf '%s\n' "_docdir_fmt %{name}" "_enable_debug_packages 0" "debug_package %{nil}" \
+		"__brp_compress bash %{_rpmconfigdir}/brp-compress %{?_prefix}"
+}
+
 # in2cm_differing DIR DIST VERSION: the packages built in the source folder
 # DIR that are not the files of the release folder DIST, each after a blank.
 in2cm_differing() {

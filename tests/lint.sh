@@ -67,12 +67,13 @@ rpmlint)
 	# section, not the program, so it misses every one; package.sh checks
 	# that it is there.  rpmlint 2.7 (Debian 13's) spells the summary and
 	# the description against American English, and "centimetres" is the
-	# program's word.
+	# program's word.  Fedora's guidelines have dropped the Group tag,
+	# which rpmlint wants without their configuration.
 	config=${TMPDIR:-/tmp}/in2cm-rpmlint.$$.toml
 	cat > "$config" <<-'TOML' || fail "cannot write $config"
 	CompressExtension = "gz"
 	ValidLicenses = ["MIT"]
-	Filters = ["^in2cm[^ ]*: E: no-signature$", "^in2cm[^ ]*: W: no-url-tag$",
+	Filters = ["^in2cm[^ ]*: E: no-signature$", "^in2cm[^ ]*: W: no-url-tag$", "^in2cm[^ ]*: E: no-group-tag$",
 	           "^in2cm[^ ]*: W: no-manual-page-for-binary in2cm$",
 	           "^in2cm[^ ]*: E: spelling-error \\('centimetres', '(Summary\\(en_US\\)|%description -l en_US) centimetres -> "]
 	TOML

@@ -124,38 +124,39 @@ rpm)
 	done
 	[ "$(rpm -qp --qf '%{LICENSE}' "$package" 2> /dev/null)" = MIT ] || fail "License is not MIT"
 	summary "$(rpm -qp --qf '%{SUMMARY}' "$package" 2> /dev/null)"
-	# The files' times are clamped by the macro that the rpm at hand reads:
-	# this one's, and rpm 4.20's, which defines no
+	# The files' times are clamped by the macro that the rpm at hand reads,
+	# as our release's rpmbuild is given it (in2cm_rpm_defines): this
+	# rpm's, and rpm 4.20's, which defines no
 	# clamp_mtime_to_source_date_epoch and warns where a package defines it.
-	defines=$(grep -E '^%(define|global|\{)' "$tree/packaging/in2cm.spec" | grep -v '^%define packager ')
 	for macros in here 4.20; do
 		undefine=""
 		[ "$macros" = here ] || undefine=--undefine=clamp_mtime_to_source_date_epoch
 		before=$(rpm $undefine --eval '%{?clamp_mtime_to_source_date_epoch:old}')
+		defines=$(in2cm_rpm_defines "$tree" $undefine | sed 's/^\([^ ]*\) \(.*\)$/%define \1 \2/')
 		after=$(rpm $undefine --eval "$defines" --eval \
 			'%{?clamp_mtime_to_source_date_epoch:clamp=%{clamp_mtime_to_source_date_epoch}} %{?build_mtime_policy:policy=%{build_mtime_policy}}' | tail -n 1)
 		want=" policy=clamp_to_source_date_epoch"
 		[ "$before" != old ] || want="clamp=1 "
-		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, in2cm.spec sets [$after], want [$want]"
+		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, our release's rpmbuild is given [$after], want [$want]"
 	done
-	echo "in2cm.spec clamps the times with this rpm's macros and with rpm 4.20's"
+	echo "our release's rpmbuild clamps the times with this rpm's macros and with rpm 4.20's"
 	# Debian 12's rpm makes no debuginfo package; Debian 13's does
 	# (_enable_debug_packages 1), whose find-debuginfo gives the program a
-	# build ID that depends on the build's folder: linux-packages.sh has
-	# rpmbuild make none, and in2cm.spec then strips the program as it links
-	# it.  Fedora's rpm keeps its debuginfo package, which strips it.
+	# build ID that depends on the build's folder: our release's rpmbuild
+	# makes none, and in2cm.spec then strips the program as it links it.
+	# Fedora's rpm keeps its debuginfo package, which strips it.
 	need rpmspec rpm
-	none=$(sed -n 's/.*--define "\(_enable_debug_packages [0-9]*\)".*/\1/p' "$tree/packaging/linux-packages.sh")
+	none=$(in2cm_rpm_defines "$tree" | grep '^_enable_debug_packages ')
 	for rpm_case in "debian-12:_enable_debug_packages %{nil}:ON" "fedora:_enable_debug_packages 1:OFF" \
 		"debian-13:_enable_debug_packages 1:ON:$none"; do
 		IFS=: read -r name enabled want ours <<-EOF
 		$rpm_case
 		EOF
 		got=$(rpmspec -P ${enabled:+--define "$enabled"} ${ours:+--define "$ours"} "$tree/packaging/in2cm.spec" 2> /dev/null |
-			sed -n 's/.* -DIN2CM_STRIP=\([A-Z]*\) .*/\1/p')
+			grep -o ' -DIN2CM_STRIP=[A-Z]*' | sed 's/.*=//')
 		[ "$got" = "$want" ] || fail "with the rpm macros of $name, in2cm.spec builds with IN2CM_STRIP=[$got], want $want"
 	done
-	echo "in2cm.spec strips the program as it links it where rpm makes no debuginfo package, as linux-packages.sh asks"
+	echo "in2cm.spec strips the program as it links it where rpm makes no debuginfo package, as our release's asks"
 	has usr/share/doc/in2cm/README.md usr/share/doc/in2cm/CHANGELOG.md usr/share/licenses/in2cm/LICENSE \
 		usr/share/man/man1/in2cm.1.gz
 	program=$work/root/usr/bin/in2cm
