@@ -5,8 +5,9 @@
 # (as sbuild builds), unpacked by a normal user with no git repository,
 # who lays out packaging/debian as debian/ beside an orig tarball and runs
 # dpkg-buildpackage without a network: at the recipe's revision, and again
-# as a binNMU (dch --bin-nmu).  Each build must run every test and skip
-# none.  Then, with the network back: lintian --pedantic -I -E on the
+# as a binNMU (dch --bin-nmu); then rpmbuild -ta with packaging/in2cm.spec.
+# Each build must run every test and skip none.  Then, with the network
+# back: lintian --pedantic -I -E on the
 # .changes (tests/lint.sh, which says what it leaves out), blhc on the
 # build's log, and autopkgtest on the built .deb.  Says how long each took.
 # Too long for CI, and it needs the Debian archive.
@@ -62,8 +63,14 @@ built in2cm.build "dpkg-buildpackage at $(sed -n '1s/^in2cm (\([^)]*\)).*/\1/p' 
 built in2cm-binnmu.build "a binNMU, dpkg-buildpackage -B" \
 	"DEBFULLNAME=packager DEBEMAIL=packager@in2cm.invalid dch --bin-nmu 'Rebuild.' && dpkg-buildpackage -B -us -uc"
 
-# The checkers, which a distribution's tools run on what it built.
-within "$dir" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian blhc autopkgtest > /dev/null"
+# The checkers, which a distribution's tools run on what it built, and
+# rpm with what the README's package line brings of it (elfutils, for
+# Debian 13's debuginfo package).
+within "$dir" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian blhc autopkgtest rpm elfutils \
+	> /dev/null"
+# rpmbuild -ta on the tarball as it is, as Fedora's packagers take it (on
+# Debian, whose rpm knows none of the tools, --nodeps).
+built rpmbuild.log "rpmbuild -ta" "rpmbuild -ta --nodeps /tmp/$source.tar.gz"
 changes=$(cd "$dir/home/packager" && ls in2cm_*_amd64.changes | grep -v '+b' | head -n 1)
 deb=$(cd "$dir/home/packager" && ls in2cm_*_amd64.deb | grep -v '+b' | head -n 1)
 for check in "lintian ../$changes" "blhc ../in2cm.build"; do
