@@ -4,8 +4,9 @@
 #   packaging/check-release.sh DIR [KEYRING]
 # Wants the folder to hold what a release holds, each file listed in
 # SHA256SUMS and matching it; with KEYRING (OpenPGP public keys, binary or
-# armored, as the project's KEYS file), SHA256SUMS.asc must be there and a
-# good signature by one of them (gpgv).  Then unpacks the source tarball in
+# armored, as the project's KEYS file), SHA256SUMS.asc and the source
+# tarball's in2cm-VERSION.tar.gz.asc must be there, each a good signature
+# by one of them (gpgv).  Then unpacks the source tarball in
 # a folder of its own, takes the Authenticode signatures out of the
 # published in2cm.exe (in the .zip) and .msi, rebuilds every package with
 # the exe's signature attached instead of made, attaches the MSI's, and
@@ -130,7 +131,7 @@ while IFS= read -r name; do
 	[ -f "$dir/$name" ] || bad "check-release: $name is listed in SHA256SUMS but missing"
 done <<< "$listed"
 while IFS= read -r name; do
-	case $name in SHA256SUMS | SHA256SUMS.asc) continue ;; esac
+	case " SHA256SUMS $(in2cm_signatures "$version") " in *" $name "*) continue ;; esac
 	grep -qxF -- "$name" <<< "$listed" || bad "check-release: $name is not listed in SHA256SUMS"
 done < <(cd "$dir" && ls -A)
 
@@ -165,18 +166,22 @@ sys.stdout.buffer.write(b"".join(blocks))' "$keyring" > "$work/keyring.gpg" ||
 else
 	keyring_file=$keyring
 fi
-if [ -n "$keyring" ] && [ ! -f "$dir/SHA256SUMS.asc" ]; then
-	bad "check-release: a keyring is given, but SHA256SUMS.asc is missing"
-elif [ -n "$keyring" ]; then
-	if gpgv --keyring "$keyring_file" "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" > "$work/gpgv.log" 2>&1; then
-		echo "check-release: SHA256SUMS.asc is a good signature by a key of $keyring"
-	else
-		sed 's/^/gpgv: /' "$work/gpgv.log"
-		bad "check-release: SHA256SUMS.asc is not a good signature by a key of $keyring"
+# Each signature: SHA256SUMS's, and the source tarball's, which uscan
+# checks on its own.
+for signature in $(in2cm_signatures "$version"); do
+	if [ -n "$keyring" ] && [ ! -f "$dir/$signature" ]; then
+		bad "check-release: a keyring is given, but $signature is missing"
+	elif [ -n "$keyring" ]; then
+		if gpgv --keyring "$keyring_file" "$dir/$signature" "$dir/${signature%.asc}" > "$work/gpgv.log" 2>&1; then
+			echo "check-release: $signature is a good signature by a key of $keyring"
+		else
+			sed 's/^/gpgv: /' "$work/gpgv.log"
+			bad "check-release: $signature is not a good signature by a key of $keyring"
+		fi
+	elif [ -f "$dir/$signature" ]; then
+		echo "check-release: no keyring given: $signature is not checked"
 	fi
-elif [ -f "$dir/SHA256SUMS.asc" ]; then
-	echo "check-release: no keyring given: SHA256SUMS.asc is not checked"
-fi
+done
 
 published() { echo "$dir/$(basename "$(in2cm_artefact "$1" "$version")")"; }
 

@@ -102,6 +102,11 @@ in2cm_spdx() {
 	return "$status"
 }
 
+# in2cm_signatures VERSION: the detached signatures of a signed release,
+# which SHA256SUMS does not list: its own, and the source tarball's, as
+# uscan checks a tarball.
+in2cm_signatures() { echo "SHA256SUMS.asc in2cm-$1.tar.gz.asc"; }
+
 # The winget and scoop manifests that release.sh writes beside them.
 in2cm_manifests="in2cm.in2cm.yaml in2cm.in2cm.installer.yaml in2cm.in2cm.locale.en-US.yaml in2cm.json"
 

@@ -9,8 +9,8 @@
 # IN2CM_PROJECT_URL, the project's home page, the winget manifests of the
 # MSI and the scoop manifest of the zip too.
 # With IN2CM_GPG_KEY (a key id or fingerprint in the keyring, whose public
-# key the tree's KEYS holds), SHA256SUMS gets a detached signature,
-# SHA256SUMS.asc; with IN2CM_SIGN_CERT and IN2CM_SIGN_KEY (PEM files),
+# key the tree's KEYS holds), SHA256SUMS and the source tarball get
+# detached signatures, SHA256SUMS.asc and in2cm-VERSION.tar.gz.asc; with IN2CM_SIGN_CERT and IN2CM_SIGN_KEY (PEM files),
 # in2cm.exe and the MSI are signed as they are built; one of the two
 # without the other is refused.  Refuses, naming the mismatch, unless the
 # tree is clean, HEAD carries the tag vVERSION, the changelogs' newest
@@ -139,8 +139,10 @@ fi
 (cd "$dist" && sha256sum -- * > SHA256SUMS)
 
 if [ -n "${IN2CM_GPG_KEY:-}" ]; then
-	gpg --batch --yes --local-user "$IN2CM_GPG_KEY" --armor --detach-sign --output "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS"
-	gpg --batch --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2> /dev/null || refuse "SHA256SUMS.asc does not verify"
+	for signature in $(in2cm_signatures "$version"); do
+		gpg --batch --yes --local-user "$IN2CM_GPG_KEY" --armor --detach-sign --output "$dist/$signature" "$dist/${signature%.asc}"
+		gpg --batch --verify "$dist/$signature" "$dist/${signature%.asc}" 2> /dev/null || refuse "$signature does not verify"
+	done
 else
 	echo "release: IN2CM_GPG_KEY is not set: SHA256SUMS is not signed"
 fi
@@ -149,7 +151,7 @@ fi
 # file in it but itself and its signature.
 want=$(in2cm_release_files "$version" "$manifests" | sort)
 listed=$(sed 's/^[0-9a-f]\{64\} [ *]//' "$dist/SHA256SUMS" | sort)
-present=$(cd "$dist" && ls -A | grep -vxE 'SHA256SUMS(\.asc)?' | sort)
+present=$(cd "$dist" && ls -A | grep -vxF -e SHA256SUMS $(printf -- '-e %s ' $(in2cm_signatures "$version")) | sort)
 [ "$present" = "$want" ] || refuse "$dist holds [$(echo $present)], want [$(echo $want)]"
 [ "$listed" = "$want" ] || refuse "SHA256SUMS lists [$(echo $listed)], want [$(echo $want)]"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || refuse "the checksums do not match"

@@ -151,13 +151,16 @@ for file in "$exe" "$dist/$(basename "$(in2cm_artefact msi "$version")")"; do
 	verify "$(flipped "$file" $(($(stat -c %s "$file") / 2)))" && fail "$file verifies with a byte flipped"
 	ok "$(basename "$file") verifies, and fails with a byte flipped"
 done
-gpg --batch --status-fd 1 --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" > status.log 2> gpg.log ||
-	{ cat gpg.log; fail "SHA256SUMS.asc does not verify"; }
-grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" status.log ||
-	fail "SHA256SUMS.asc is not made by $fingerprint: $(grep VALIDSIG status.log)"
-gpg --batch --verify "$dist/SHA256SUMS.asc" "$(flipped "$dist/SHA256SUMS" 10)" 2> /dev/null &&
-	fail "SHA256SUMS verifies with a byte flipped"
-ok "SHA256SUMS.asc verifies, made by the key named, and fails with a byte flipped"
+for signature in $(in2cm_signatures "$version"); do
+	signed=${signature%.asc}
+	gpg --batch --status-fd 1 --verify "$dist/$signature" "$dist/$signed" > status.log 2> gpg.log ||
+		{ cat gpg.log; fail "$signature does not verify"; }
+	grep -q "^\[GNUPG:\] VALIDSIG .* $fingerprint\$" status.log ||
+		fail "$signature is not made by $fingerprint: $(grep VALIDSIG status.log)"
+	gpg --batch --verify "$dist/$signature" "$(flipped "$dist/$signed" 10)" 2> /dev/null &&
+		fail "$signed verifies with a byte flipped"
+	ok "$signature verifies, made by the key named, and fails with a byte flipped"
+done
 
 # Anyone can check the signed release with the folder alone: from another
 # folder, time zone and umask, without the signing keys, with the public
