@@ -17,14 +17,8 @@
 # mmdebstrap.  Exits 0 when all pass.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-suite=${1:-bookworm}
-case $suite in
-bookworm | trixie) ;;
-*) echo "packager: the suite is bookworm or trixie, not $suite"; exit 2 ;;
-esac
+prog=packager suite=${1:-bookworm}
 work=${2:-/var/tmp/in2cm-packager-$suite}
-[ "$(id -u)" -eq 0 ] || { echo "packager: run as root"; exit 2; }
-command -v mmdebstrap > /dev/null || { echo "packager: mmdebstrap is not installed (Debian package mmdebstrap)"; exit 2; }
 . "$top/stock-debian/root.sh"
 . "$top/packaging/package-functions.sh"
 version=$(in2cm_version "$top")

@@ -1,6 +1,14 @@
-# Sourced by the scripts of this folder, after each sets suite and work:
-# makes stock Debian roots and runs commands in them, and takes down what
-# it mounted when the script ends.
+# Sourced by the scripts of this folder, after each sets prog (its name),
+# suite and work: refuses a suite that is not bookworm or trixie, a caller
+# who is not root and a machine without mmdebstrap; makes stock Debian
+# roots and runs commands in them, and takes down what it mounted when the
+# script ends.
+case $suite in
+bookworm | trixie) ;;
+*) echo "$prog: the suite is bookworm or trixie, not $suite"; exit 2 ;;
+esac
+[ "$(id -u)" -eq 0 ] || { echo "$prog: run as root"; exit 2; }
+command -v mmdebstrap > /dev/null || { echo "$prog: mmdebstrap is not installed (Debian package mmdebstrap)"; exit 2; }
 mounted=()
 cleanup() {
 	local k

@@ -17,19 +17,19 @@
 # archive, so it needs to reach it.  Exits 0 when both pass.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-suite=${1:-bookworm}
-case $suite in
-bookworm | trixie) ;;
-*) echo "stock-debian: the suite is bookworm or trixie, not $suite"; exit 2 ;;
-esac
+prog=stock-debian suite=${1:-bookworm}
 work=${2:-/var/tmp/in2cm-stock-$suite}
-[ "$(id -u)" -eq 0 ] || { echo "stock-debian: run as root"; exit 2; }
-command -v mmdebstrap > /dev/null || { echo "stock-debian: mmdebstrap is not installed (Debian package mmdebstrap)"; exit 2; }
-
 . "$top/stock-debian/root.sh"
 # What the program writes for 10, which ends the README's build command.
 . "$top/tests/helpers.sh"
 want=$(answer 10)
+# for_alice FOLDER FILE...: the files, what the other root built, in a
+# folder of alice's home.
+for_alice() {
+	local folder=/home/alice/$1
+	shift
+	mkdir -p "$work/user$folder" && cp -r "$@" "$work/user$folder/" && chroot "$work/user" chown -R alice:alice "$folder"
+}
 # readme PRESET: the README's command that ends in building PRESET.
 readme() { grep -x "sudo apt-get .*update && .* --preset $1\( && .*\)\?" "$top/README.md"; }
 
@@ -77,8 +77,7 @@ if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.l
 	# Then the .deb that it built, installed as the README says, by the
 	# user who may use sudo.
 	apt=$(sed -n 's/^- Debian, Ubuntu: `\([^`]*apt install [^`]*\)`$/\1/p' "$top/README.md")
-	mkdir -p "$work/user/home/alice/debs" && cp "$work/ci/root/in2cm/build/package/"in2cm_*_amd64.deb "$work/user/home/alice/debs/" &&
-		chroot "$work/user" chown -R alice:alice /home/alice/debs
+	for_alice debs "$work/ci/root/in2cm/build/package/"in2cm_*_amd64.deb
 	if within "$work/user" alice "cd debs && $apt && echo 10 | in2cm" > "$work/apt.log" 2>&1 &&
 		[ "$(tail -c ${#want} "$work/apt.log")" = "$want" ]; then
 		echo "stock-debian: the README's [$apt], as alice, then in2cm from PATH: passed"
@@ -90,9 +89,7 @@ if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.l
 	# The portable install, as the README has it, in alice's login shell,
 	# whose ~/.local/bin did not exist at login.
 	portable=$(sed -n '/^ *tar xzf in2cm-\*-linux-x86_64\.tar\.gz && /,/^ *```$/{/```/d;s/^ *//p;}' "$top/README.md")
-	mkdir -p "$work/user/home/alice/portable" &&
-		cp "$work/ci/root/in2cm/build/portable/"in2cm-*-linux-x86_64.tar.gz "$work/user/home/alice/portable/" &&
-		chroot "$work/user" chown -R alice:alice /home/alice/portable
+	for_alice portable "$work/ci/root/in2cm/build/portable/"in2cm-*-linux-x86_64.tar.gz
 	if within "$work/user" alice "cd portable && $portable && echo 10 | in2cm" > "$work/portable.log" 2>&1 &&
 		[ "$(tail -c ${#want} "$work/portable.log")" = "$want" ]; then
 		echo "stock-debian: the README's portable install, as alice, then in2cm in the same shell: passed"
@@ -108,9 +105,8 @@ if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.l
 	version=$(in2cm_version "$top")
 	check=$(sed -n '/^## Check a release$/,/^## [^C]/p' "$top/README.md" | sed -n '/^```$/,/^```$/{/^```$/d;p;}' |
 		sed "s|FOLDER|release|g; s|VERSION|$version|g")
-	mkdir -p "$work/user/home/alice/check" && cp -r "$work/ci/root/in2cm/build/signing/dist" "$work/user/home/alice/check/release" &&
-		cp "$work/ci/root/in2cm/build/signing/src/KEYS" "$work/user/home/alice/check/" &&
-		chroot "$work/user" chown -R alice:alice /home/alice/check
+	for_alice check "$work/ci/root/in2cm/build/signing/dist" "$work/ci/root/in2cm/build/signing/src/KEYS" &&
+		mv "$work/user/home/alice/check/dist" "$work/user/home/alice/check/release"
 	t=$SECONDS
 	if within "$work/user" alice "cd check && set -e
 $check" > "$work/check.log" 2>&1 &&
