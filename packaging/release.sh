@@ -103,8 +103,10 @@ git -C "$work/in2cm" archive --format=tar --prefix="in2cm-$version/" "$tag" | gz
 mkdir "$work/spdx" && tar xzf "$dist/in2cm-$version.tar.gz" -C "$work/spdx" &&
 	in2cm_spdx "$work/spdx/in2cm-$version" "$dist/in2cm-$version.spdx" || refuse "cannot write the SPDX document (reuse)"
 # What built it, as Debian's .buildinfo records it: the Debian package and
-# version of every tool that made an artefact.
-tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ g++-12 g++-mingw-w64-x86-64-posix
+# version of every tool that made an artefact; the compiler as the
+# release's g++ names it (g++-12 on Debian 12, g++-14 on 13).
+compiler=$(dpkg-query -W -f '${Depends}' g++ 2> /dev/null | grep -o 'g++-[0-9][0-9]*' | head -n 1)
+tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ ${compiler:-g++-VERSION} g++-mingw-w64-x86-64-posix
 	gcc-mingw-w64-x86-64-posix-runtime git gzip libc6-dev musl-dev libfaketime mingw-w64-x86-64-dev msitools ninja-build
 	osslsigncode rpm tar wixl strip-nondeterminism python3 base-files reuse debhelper dpkg"
 {
