@@ -91,26 +91,34 @@ readme_deb() {
 	! dpkg-query -W -f '${db:Status-Status}' in2cm 2> /dev/null | grep -qx installed ||
 		{ echo "ci: in2cm is installed here already: remove it, so that this job can install the .deb and remove it"; return 1; }
 	mkdir -p "$tree/debs" && cp "$deb" "$tree/debs/" && chown -R "$reader" "$tree/debs" || return 1
-	out=$(as_reader "cd debs && $line && echo 10 | in2cm && echo && man -w in2cm" 2>&1) || status=1
-	# Then the package's autopkgtest on it, as Debian's CI runs it, from the
-	# source with its recipe as debian/.
-	local source=$tree/autopkgtest
-	if [ "$status" -eq 0 ]; then
-		command -v autopkgtest >> "$IN2CM_USES_LOG"
-		rm -rf "$source" && mkdir "$source" &&
-			tar --exclude=./build --exclude=./debs --exclude=./autopkgtest --exclude=./.git -C "$tree" -cf - . |
-			tar -x -C "$source" && cp -r packaging/debian "$source/debian" &&
-			autopkgtest -B "$source" -- null > "$log.autopkgtest" 2>&1 ||
-			{ cat "$log.autopkgtest"; echo "ci: autopkgtest on the installed package failed"; status=1; }
-		[ "$status" -ne 0 ] || echo "ci: autopkgtest on the installed package: $(grep -E '^command1 +' "$log.autopkgtest" | tail -n 1)"
-		rm -f "$log.autopkgtest"
-	fi
+	out=$(as_reader "cd debs && $line && echo 10 | in2cm && echo && man -w in2cm" 2>&1) && installed_autopkgtest ||
+		status=1
 	! dpkg-query -W -f '${db:Status-Status}' in2cm 2> /dev/null | grep -qx installed ||
 		apt-get -o DPkg::Lock::Timeout=600 remove -y -qq in2cm > /dev/null || status=1
 	echo "$out"
 	[ "$status" -eq 0 ] && [ "$(printf '%s\n' "$out" | tail -n 2)" = "$(answer 10)
-/usr/share/man/man1/in2cm.1.gz" ] || { echo "ci: the README's [$line], then in2cm and its manual page, failed"; return 1; }
+/usr/share/man/man1/in2cm.1.gz" ] ||
+		{ echo "ci: the README's [$line], then in2cm, its manual page or its autopkgtest, failed"; return 1; }
 	echo "ci: the README's [$line], as $reader, then in2cm from PATH and man -w in2cm: passed"
+}
+# installed_autopkgtest: the package's autopkgtest on the package that is
+# installed, as Debian's CI runs it, from the source with its recipe as
+# debian/.
+installed_autopkgtest() {
+	local source=$tree/autopkgtest status=0
+	command -v autopkgtest >> "$IN2CM_USES_LOG"
+	rm -rf "$source" && mkdir "$source" &&
+		tar --exclude=./build --exclude=./debs --exclude=./autopkgtest --exclude=./.git -C "$tree" -cf - . |
+		tar -x -C "$source" && cp -r packaging/debian "$source/debian" &&
+		autopkgtest -B "$source" -- null > "$log.autopkgtest" 2>&1 || status=1
+	if [ "$status" -eq 0 ]; then
+		echo "ci: autopkgtest on the installed package: $(grep -E '^command1 +' "$log.autopkgtest" | tail -n 1)"
+	else
+		cat "$log.autopkgtest"
+		echo "ci: autopkgtest on the installed package failed"
+	fi
+	rm -f "$log.autopkgtest"
+	return "$status"
 }
 # readme_test COMMAND: the README's test command, as its reader types it;
 # then the list of what it ran, as the README has a user ask for it.
