@@ -7,8 +7,7 @@
 # obj-x86_64-linux-gnu inside the tree) and rpmbuild -bb with
 # packaging/in2cm.spec on a tarball of it (its %check runs the tests).
 # Writes both packages, and the Debian source package, into OUT_DIR, with
-# each build's log,
-# dpkg-buildpackage.log and rpmbuild.log.
+# each build's log, dpkg-buildpackage.log and rpmbuild.log.
 #   packaging/linux-packages.sh OUT_DIR [nocheck] [isolated]
 # nocheck: without the tests, which are then not compiled either.
 # isolated: as root, the builds run as the user nobody, without the network

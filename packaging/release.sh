@@ -10,9 +10,10 @@
 # MSI and the scoop manifest of the zip too.
 # With IN2CM_GPG_KEY (a key id or fingerprint in the keyring, whose public
 # key the tree's KEYS holds), SHA256SUMS and the source tarball get
-# detached signatures, SHA256SUMS.asc and in2cm-VERSION.tar.gz.asc; with IN2CM_SIGN_CERT and IN2CM_SIGN_KEY (PEM files),
-# in2cm.exe and the MSI are signed as they are built; one of the two
-# without the other is refused.  Refuses, naming the mismatch, unless the
+# detached signatures, SHA256SUMS.asc and in2cm-VERSION.tar.gz.asc; with
+# IN2CM_SIGN_CERT and IN2CM_SIGN_KEY (PEM files), in2cm.exe and the MSI
+# are signed as they are built; one of the two without the other is
+# refused.  Refuses, naming the mismatch, unless the
 # tree is clean, HEAD carries the tag vVERSION, the changelogs' newest
 # entries (CHANGELOG.md's, and the revisions of packaging/debian/changelog
 # and packaging/in2cm.spec, whose Version too) name VERSION and one day,
