@@ -1,41 +1,54 @@
 #!/bin/sh
 # The caller's hardening and optimisation flags (a distribution's, say)
 # hold: where they choose a setting, the build adds none of its own for
-# it, so that nothing is given twice or undone.  Each case configures the source anew with one
-# caller's flag and wants it in the program's compile or link command,
-# our own for it not there, and, for _FORTIFY_SOURCE, the level asked for
-# in effect and no warning.
+# it, so that nothing is given twice or undone.  Each case configures the
+# source anew with one caller's flag (or none, -) and wants it in the
+# program's compile or link command, our own for it not there, and, for
+# _FORTIFY_SOURCE, the level asked for in effect and no warning.  Then the
+# program that it built must be hardened as hardening-check sees it: a
+# PIE, fortified, with read-only relocations and immediate binding,
+# whatever the caller gave.
 #   flags.sh SOURCE WORK_DIR CMAKE CXX
 set -u
 source=$1 work=$2/flags cmake=$3 cxx=$4 check=flags
 . "$source/tests/helpers.sh"
-need ninja ninja-build
+need ninja ninja-build; need hardening-check devscripts
 rm -rf "$work" && mkdir -p "$work" || exit 1
 cd "$work" || exit 1
 n=0
 while IFS='|' read -r variable given ours level; do
 	n=$((n + 1))
-	env -u CXXFLAGS -u LDFLAGS -u CPPFLAGS "$variable=$given" "$cmake" -S "$source" -B "build$n" -G Ninja \
+	if [ "$variable" = - ]; then
+		caller="no flags" && set --
+	else
+		caller="$variable=$given" && set -- "$caller"
+	fi
+	env -u CXXFLAGS -u LDFLAGS -u CPPFLAGS "$@" "$cmake" -S "$source" -B "build$n" -G Ninja \
 		-DCMAKE_CXX_COMPILER="$cxx" -DIN2CM_VERIFY=OFF -DBUILD_TESTING=OFF -DIN2CM_WERROR=ON > "config$n.log" 2>&1 ||
-		{ cat "config$n.log"; fail "with $variable=$given, configuring failed"; }
+		{ cat "config$n.log"; fail "with $caller, configuring failed"; }
 	commands=$("$cmake" --build "build$n" --target in2cm -- -t commands in2cm) || fail "no commands for in2cm"
-	printf '%s\n' "$commands" | grep -qF -- " $given " || fail "with $variable=$given, the commands lack it: $commands"
-	printf '%s\n' "$commands" | grep -qF -- " $ours " && fail "with $variable=$given, the build adds $ours as well: $commands"
+	if [ "$variable" != - ]; then
+		printf '%s\n' "$commands" | grep -qF -- " $given " || fail "with $caller, the commands lack it: $commands"
+		printf '%s\n' "$commands" | grep -qF -- " $ours " && fail "with $caller, the build adds $ours as well: $commands"
+	fi
+	out=$("$cmake" --build "build$n" --target in2cm 2>&1) || { printf '%s\n' "$out"; fail "with $caller, the build failed"; }
+	printf '%s\n' "$out" | grep -i warning && fail "with $caller, the build warned"
 	if [ -n "$level" ]; then
-		out=$("$cmake" --build "build$n" --target in2cm 2>&1) || { printf '%s\n' "$out"; fail "with $variable=$given, the build failed"; }
-		printf '%s\n' "$out" | grep -i warning && fail "with $variable=$given, the build warned"
 		compile=$(printf '%s\n' "$commands" | grep ' -c .*src/in2cm\.cpp$' |
 			sed 's/ -MD -MT [^ ]* -MF [^ ]* -o [^ ]* -c / -E -dM -o defs -x c++ /')
 		(cd "build$n" && eval "$compile") || fail "cannot read the macros of the program's compile"
 		got=$(sed -n 's/^#define _FORTIFY_SOURCE //p' "build$n/defs")
-		[ "$got" = "$level" ] || fail "with $variable=$given, _FORTIFY_SOURCE is [$got], want $level"
+		[ "$got" = "$level" ] || fail "with $caller, _FORTIFY_SOURCE is [$got], want $level"
 	fi
-	echo "ok: $variable=$given holds, without $ours${level:+, at level $level}"
+	hardened=$(sh "$source/tests/lint.sh" hardening "$work/build$n/in2cm" 2>&1) ||
+		{ printf '%s\n' "$hardened"; fail "with $caller, the program is not hardened"; }
+	echo "ok: $caller holds${ours:+, without $ours}${level:+, at level $level}; the program is hardened"
 done <<-TABLE
+-|||
 CXXFLAGS|-O2 -D_FORTIFY_SOURCE=3|-D_FORTIFY_SOURCE=2|3
 CXXFLAGS|-O2 -Wp,-D_FORTIFY_SOURCE=3|-D_FORTIFY_SOURCE=2|3
-CXXFLAGS|-fstack-protector-all|-fstack-protector-strong|
-CXXFLAGS|-fno-stack-clash-protection|-fstack-clash-protection|
+CXXFLAGS|-O2 -fstack-protector-all|-fstack-protector-strong|
+CXXFLAGS|-O2 -fno-stack-clash-protection|-fstack-clash-protection|
 LDFLAGS|-Wl,-z,relro|-Wl,-z,relro -Wl,-z,relro|
 CXXFLAGS|-O2|-O3|2
 CXXFLAGS|-O2|-DNDEBUG|
