@@ -116,12 +116,18 @@ function(run_case CASE)
   set(input_file "${WORK_DIR}/${CASE}.in")
   file(WRITE "${input_file}" "${input}")
 
+  # Standard error by way of a file, whose bytes say how its line ends:
+  # execute_process's variable, and file(READ) but as HEX, drop the CRs.
   execute_process(
     COMMAND ${EMULATOR} "${PROGRAM}"
     INPUT_FILE "${input_file}"
     OUTPUT_VARIABLE got_stdout
-    ERROR_VARIABLE got_stderr
+    ERROR_FILE "${WORK_DIR}/${CASE}.err"
     RESULT_VARIABLE got_status)
+  file(READ "${WORK_DIR}/${CASE}.err" got_stderr)
+  file(READ "${WORK_DIR}/${CASE}.err" stderr_hex HEX)
+  string(REGEX REPLACE "(..)" "\\1;" stderr_bytes "${stderr_hex}")
+  list(FILTER stderr_bytes INCLUDE REGEX "^0[ad]$")
 
   set(failures "")
   if(NOT got_stdout STREQUAL want_stdout)
@@ -137,8 +143,16 @@ function(run_case CASE)
   else()
     unescape("${stderr_text}" want_part)
     string(FIND "${got_stderr}" "${want_part}" at)
-    if(NOT got_stderr MATCHES "^in2cm: [^\n]*\n$" OR at EQUAL -1)
-      string(APPEND failures "stderr: want one line 'in2cm: ...${want_part}...', got [${got_stderr}]\n")
+    # One line of a text stream, whose line end is CR LF on Windows: its
+    # CRs and LFs, in order, are that end alone.
+    if(PROGRAM MATCHES "\\.exe$")
+      set(line_end "0d;0a")
+    else()
+      set(line_end "0a")
+    endif()
+    if(NOT got_stderr MATCHES "^in2cm: [^\n]*\n$" OR NOT stderr_bytes STREQUAL line_end OR at EQUAL -1)
+      string(APPEND failures "stderr: want one line 'in2cm: ...${want_part}...' ending in ${line_end}, "
+        "got [${got_stderr}], whose CRs and LFs are ${stderr_bytes}\n")
     endif()
   endif()
 

@@ -22,11 +22,15 @@ need_python() { need "$python" python3; }
 
 # expect STATUS STDOUT STDERR: compares the files out and err and $status;
 # STDOUT - leaves out alone.  Standard error is a text stream: on Windows
-# its lines end in CR LF.
+# each of its lines must end in CR LF, which is then taken off.
 expect() {
 	printf '%s' "$2" > want.out
 	printf '%s' "$3" > want.err
-	case ${IN2CM_EMULATOR:-} in *wine*) tr -d '\r' < err > err.lf && mv err.lf err ;; esac
+	case ${IN2CM_EMULATOR:-} in
+	*wine*)
+		[ ! -s err ] || crlf err
+		tr -d '\r' < err > err.lf && mv err.lf err ;;
+	esac
 	[ "$2" = - ] || cmp -s want.out out || fail "stdout is [$(cat out)], want [$2]"
 	cmp -s want.err err || fail "stderr is [$(cat err)], want [$3]"
 	[ "$status" -eq "$1" ] || fail "status is $status, want $1"
