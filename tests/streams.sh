@@ -126,6 +126,10 @@ $result" ""
 	: > err
 	expect 1 "${prompt_text}in2cm: cannot read standard input: ${IN2CM_EIO_REASON:-Input/output error}
 12 inches =30.48 centimetre" "" ;;
+arguments)
+	# Options and arguments are not read: the program answers as without.
+	echo 10 | "$@" --help -n 20 > out 2> err; status=$?
+	expect 0 "$result_10" "" ;;
 nul_byte)
 	printf '5\000\n' | "$@" > out 2> err; status=$?
 	expect 0 "${prompt_text}5 inches =12.70 centimetre" ""
