@@ -299,6 +299,15 @@ done
 ok "check-release finds the signed release the same, and in a tampered one a flipped byte, another" \
 	"build's signature, a missing signature, a changed SPDX document and manifest," \
 	"a file changed after the sums, files missing and unlisted"
+# Tampered, and not rebuildable here (a cmake that fails stands in for a
+# broken tool): what failed is known, so the verdict is 1, not "could not
+# check" (2).
+mkdir broken-cmake && printf '#!/bin/sh\nexit 1\n' > broken-cmake/cmake && chmod +x broken-cmake/cmake ||
+	fail "cannot make a cmake that fails"
+status=0 && PATH=$work/broken-cmake:$PATH check "$work/tampered" "$work/keyring.gpg" || status=$?
+[ "$status" -eq 1 ] && tail -n 1 check.log | grep -qx "check-release: in2cm $version is NOT what its source builds; failed: .*, and the rebuild did not run" ||
+	{ cat check.log; fail "tampered and not rebuildable, check-release gives status $status, not 1 saying the rebuild did not run"; }
+ok "tampered and not rebuildable, check-release says what failed, that the rebuild did not run, and status 1"
 # Built on another Debian release than this one, as BUILDINFO says: said
 # first, and where no root of that release can be made (no mmdebstrap on
 # PATH), status 2 and what to run instead.
