@@ -144,30 +144,10 @@ readme_test() {
 # line_brings_what_was_used: every file in IN2CM_USES_LOG, the log of the
 # files that the job's builds and checks used, is of a package that the
 # job's line brings (see above); else names each that is not.
+. packaging/brought.sh
 line_brings_what_was_used() {
-	local used line closure owners lacking
-	used=$(grep -v '^$' "$IN2CM_USES_LOG" 2> /dev/null | sort -u) || true
-	[ -n "$used" ] || return 0
-	line=$(sed -En "s/^(all|$job): //p" .ci/packages | tr '\n' ' ')
-	closure=$({ apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
-		--no-replaces --no-enhances $line 2> /dev/null | grep -v '^ '
-		dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; } | sort -u)
-	# dpkg knows a file by the path that its package ships, which may be
-	# behind a symbolic link, or /bin for /usr/bin: each file's paths, in
-	# that order, and the first that dpkg knows.  All in one dpkg -S, which
-	# reads its whole list of files each time it starts.
-	local paths
-	paths=$(paste -d ' ' <(echo "$used") <(echo "$used" | xargs realpath -m) <(echo "$used" | sed 's|^/usr||'))
-	owners=$(dpkg -S $(echo "$paths" | tr ' ' '\n' | sort -u) 2> /dev/null |
-		awk 'NR == FNR { if ($0 !~ /^diversion by / && (at = index($0, ": /")) > 0) {
-				packages = substr($0, 1, at - 1); gsub(/:[a-z0-9]+/, "", packages); gsub(/, /, ",", packages)
-				owner[substr($0, at + 2)] = packages }
-			next }
-			{ for (k = 1; k <= NF; k++) if ($k in owner) { print owner[$k], $1; break } }' - <(echo "$paths") | sort -u)
-	# (A file that several packages ship is theirs, comma-separated: one of
-	# them will do.)
-	lacking=$(printf '%s\n' "$owners" | awk 'NR == FNR { ok[$1] = 1; next }
-		$1 != "" { n = split($1, p, ","); for (k = 1; k <= n; k++) if (ok[p[k]]) next; print }' <(echo "$closure") -)
+	local lacking
+	lacking=$(in2cm_unbrought "$IN2CM_USES_LOG" $(sed -En "s/^(all|$job): //p" .ci/packages)) || return 1
 	[ -z "$lacking" ] && return 0
 	printf '%s\n' "$lacking" | sed "s/^\([^ ]*\) \(.*\)/ci: $job uses \2, of the package \1, which its line of .ci\/packages does not bring/"
 	return 1

@@ -1,0 +1,32 @@
+# Sourced by bash scripts (.ci/job.sh, packaging/linux-packages.sh): what
+# a build or a check used of the system, held to the packages that were
+# declared for it.
+
+# in2cm_unbrought LOG PACKAGE...: each file that LOG names (the files that
+# builds and checks said they used: uses in tests/helpers.sh, in2cm_uses
+# in CMakeLists.txt) whose package is none that the PACKAGEs, with what
+# they depend on, bring, nor one that every Debian system has (priority
+# required), as "OWNER FILE" a line.  A file that several packages ship
+# is theirs, comma-separated: one of them will do.
+in2cm_unbrought() {
+	local log=$1 used closure paths owners
+	shift
+	used=$(grep -v '^$' "$log" 2> /dev/null | sort -u) || true
+	[ -n "$used" ] || return 0
+	closure=$({ apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
+		--no-replaces --no-enhances "$@" 2> /dev/null | grep -v '^ '
+		dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; } | sort -u)
+	# dpkg knows a file by the path that its package ships, which may be
+	# behind a symbolic link, or /bin for /usr/bin: each file's paths, in
+	# that order, and the first that dpkg knows.  All in one dpkg -S, which
+	# reads its whole list of files each time it starts.
+	paths=$(paste -d ' ' <(echo "$used") <(echo "$used" | xargs realpath -m) <(echo "$used" | sed 's|^/usr||'))
+	owners=$(dpkg -S $(echo "$paths" | tr ' ' '\n' | sort -u) 2> /dev/null |
+		awk 'NR == FNR { if ($0 !~ /^diversion by / && (at = index($0, ": /")) > 0) {
+				packages = substr($0, 1, at - 1); gsub(/:[a-z0-9]+/, "", packages); gsub(/, /, ",", packages)
+				owner[substr($0, at + 2)] = packages }
+			next }
+			{ for (k = 1; k <= NF; k++) if ($k in owner) { print owner[$k], $1; break } }' - <(echo "$paths") | sort -u)
+	printf '%s\n' "$owners" | awk 'NR == FNR { ok[$1] = 1; next }
+		$1 != "" { n = split($1, p, ","); for (k = 1; k <= n; k++) if (ok[p[k]]) next; print }' <(echo "$closure") -
+}
