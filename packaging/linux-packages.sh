@@ -23,6 +23,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 check="linux-packages"
 . "$top/tests/helpers.sh"
 . "$top/packaging/package-functions.sh"
+. "$top/packaging/brought.sh"
 out=${1:?usage: linux-packages.sh OUT_DIR [nocheck] [isolated]}
 shift
 nocheck="" isolated=""
@@ -79,6 +80,9 @@ tar -C "$work/deb" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner 
 cp "$work/rpm/in2cm-$version.tar.gz" "$work/deb/in2cm_$version.orig.tar.gz" &&
 	cp -r "$unpacked/packaging/debian" "$unpacked/debian" || fail "cannot lay out the Debian recipe"
 deb_version=$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version) || fail "cannot read the Debian changelog"
+# What the Debian build's tests and CMake say they used, which its
+# Build-Depends must bring.
+touch "$work/deb.uses" || exit 1
 if [ ${#as[@]} -gt 0 ]; then
 	chown -R nobody:nogroup "$work" || fail "cannot give the work folder to nobody"
 	setpriv --reuid=nobody --regid=nogroup --clear-groups test -w "$work" ||
@@ -99,7 +103,7 @@ compiled() { sed -n 's/^.* -c \([^ ]*\)$/\1/p' "$1" | sed "s|^.*/in2cm-$version/
 tested() { sed -n 's/^\(100% tests passed, 0 tests failed out of [0-9]*\)$/\1/p' "$1" | tail -n 1; }
 
 # The source package too, which lintian checks with the .deb.
-run "$out/dpkg-buildpackage.log" env ${nocheck:+DEB_BUILD_PROFILES=nocheck} \
+run "$out/dpkg-buildpackage.log" env IN2CM_USES_LOG="$work/deb.uses" ${nocheck:+DEB_BUILD_PROFILES=nocheck} \
 	DEB_BUILD_OPTIONS="parallel=$(nproc) $nocheck" dpkg-buildpackage -us -uc
 grep -q 'obj-x86_64-linux-gnu' "$out/dpkg-buildpackage.log" || fail "dpkg-buildpackage did not build in obj-x86_64-linux-gnu"
 # The .changes and every file that it names (the debug symbols' package
@@ -109,6 +113,14 @@ for file in "$changes" $(sed -n '/^Files:$/,/^[^ ]/s/^ [0-9a-f]\{32\} .* \([^ ]*
 	cp "$work/deb/$file" "$out/" || fail "dpkg-buildpackage made no $file"
 done
 [ -f "$out/in2cm_${deb_version}_amd64.deb" ] || fail "dpkg-buildpackage made no in2cm_${deb_version}_amd64.deb"
+# Build-Depends, tried against what the build used: each name, without its
+# version and profiles, and build-essential, which every Debian build has.
+build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/{/^Build-Depends:/s/^[^:]*://;/^[A-Z]/d;p;}' "$unpacked/debian/control" |
+	tr ',' '\n' | sed 's/[(<[].*//; s/ //g' | grep .)
+[ -n "$build_depends" ] || fail "debian/control has no Build-Depends"
+unbrought=$(in2cm_unbrought "$work/deb.uses" $build_depends build-essential) || fail "cannot tell what the build used"
+[ -z "$unbrought" ] || fail "dpkg-buildpackage used what its Build-Depends do not bring:" \
+	"$(printf '%s\n' "$unbrought" | sed 's/^\([^ ]*\) \(.*\)/\2 (\1)/' | tr '\n' ' ')"
 
 # On Debian, rpm's database knows none of the build's tools: --nodeps.
 # Our release's own settings, which the recipe leaves to the distribution.
