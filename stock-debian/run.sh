@@ -30,6 +30,18 @@ for_alice() {
 	shift
 	mkdir -p "$work/user$folder" && cp -r "$@" "$work/user$folder/" && chroot "$work/user" chown -R alice:alice "$folder"
 }
+# installs WHAT FOLDER COMMAND: the README's COMMAND, as alice, in the
+# folder of her home, then in2cm typed at with 10 in the same shell.
+installs() {
+	if within "$work/user" alice "cd $2 && $3 && echo 10 | in2cm" > "$work/$2.log" 2>&1 &&
+		[ "$(tail -c ${#want} "$work/$2.log")" = "$want" ]; then
+		echo "stock-debian: $1: passed"
+	else
+		tail -n 20 "$work/$2.log"
+		echo "stock-debian: $1: FAILED"
+		status=1
+	fi
+}
 # readme PRESET: the README's command that ends in building PRESET.
 readme() { grep -x "sudo apt-get .*update && .* --preset $1\( && .*\)\?" "$top/README.md"; }
 
@@ -78,26 +90,12 @@ if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.l
 	# user who may use sudo.
 	apt=$(sed -n 's/^- Debian, Ubuntu: `\([^`]*apt install [^`]*\)`$/\1/p' "$top/README.md")
 	for_alice debs "$work/ci/root/in2cm/build/package/"in2cm_*_amd64.deb
-	if within "$work/user" alice "cd debs && $apt && echo 10 | in2cm" > "$work/apt.log" 2>&1 &&
-		[ "$(tail -c ${#want} "$work/apt.log")" = "$want" ]; then
-		echo "stock-debian: the README's [$apt], as alice, then in2cm from PATH: passed"
-	else
-		tail -n 20 "$work/apt.log"
-		echo "stock-debian: the README's [$apt], as alice: FAILED"
-		status=1
-	fi
+	installs "the README's [$apt], as alice, then in2cm from PATH" debs "$apt"
 	# The portable install, as the README has it, in alice's login shell,
 	# whose ~/.local/bin did not exist at login.
 	portable=$(sed -n '/^ *tar xzf in2cm-\*-linux-x86_64\.tar\.gz && /,/^ *```$/{/```/d;s/^ *//p;}' "$top/README.md")
 	for_alice portable "$work/ci/root/in2cm/build/portable/"in2cm-*-linux-x86_64.tar.gz
-	if within "$work/user" alice "cd portable && $portable && echo 10 | in2cm" > "$work/portable.log" 2>&1 &&
-		[ "$(tail -c ${#want} "$work/portable.log")" = "$want" ]; then
-		echo "stock-debian: the README's portable install, as alice, then in2cm in the same shell: passed"
-	else
-		tail -n 20 "$work/portable.log"
-		echo "stock-debian: the README's portable install, as alice: FAILED"
-		status=1
-	fi
+	installs "the README's portable install, as alice, then in2cm in the same shell" portable "$portable"
 	# Every block of the README's "Check a release", in order, in one shell,
 	# as alice, on the signed throwaway release that CI's signing job made
 	# in the other root, with the KEYS that it signed with.
