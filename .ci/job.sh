@@ -70,6 +70,7 @@ readme_build() {
 	reader_tree || return 1
 	out=$(echo 10 | as_reader "$command" 2>&1) || { echo "$out"; return 1; }
 	echo "$out"
+	printf '%s\n' "$out" > "$log.workflow" && ran_workflow release "$log.workflow" || return 1
 	[ "${out: -${#want}}" = "$want" ] || { echo "ci: the README's build command did not end in [$want]"; return 1; }
 	echo "ci: the README's build command ran the program, as $reader: $want"
 	# Then the program it built, as a distribution's checker sees it, and
@@ -130,7 +131,8 @@ readme_test() {
 	# temporary folders after the tests and did not before.
 	local before after
 	before=$(reader_leaves)
-	as_reader "$command" || return 1
+	as_reader "$command" 2>&1 | tee "$log.workflow"
+	[ "${PIPESTATUS[0]}" -eq 0 ] && ran_workflow test "$log.workflow" || return 1
 	after=$(reader_leaves)
 	[ "$before" = "$after" ] || { echo "ci: the tests left these outside the tree:"; comm -13 <(echo "$before") <(echo "$after");
 		return 1; }
@@ -139,6 +141,32 @@ readme_test() {
 	list=$(as_reader "cmake --preset test > /dev/null && ctest --preset test -N") || { echo "$list"; return 1; }
 	printf '%s\n' "$list" | grep -q ' case\.' || { echo "$list"; echo "ci: ctest --preset test -N lists no case"; return 1; }
 	echo "ci: ctest --preset test -N, as $reader: $(printf '%s\n' "$list" | grep 'Total Tests')"
+}
+
+# workflow NAME: cmake --workflow --preset NAME, judged by what it ran as
+# well as by its status (ran_workflow).
+workflow() {
+	cmake --workflow --preset "$1" 2>&1 | tee "$log.workflow"
+	local status=${PIPESTATUS[0]}
+	[ "$status" -eq 0 ] || return "$status"
+	ran_workflow "$1" "$log.workflow"
+}
+# ran_workflow NAME OUTPUT: that OUTPUT, a file, shows every step of the
+# workflow NAME started, and each test step passing every test of one or
+# more, so that a job whose run stopped early, or ran no tests, fails.
+ran_workflow() {
+	local steps tests started passed
+	steps=$(python3 -c 'import json, sys
+(w,) = [w for w in json.load(open("CMakePresets.json"))["workflowPresets"] if w["name"] == sys.argv[1]]
+print(len(w["steps"]), sum(s["type"] == "test" for s in w["steps"]))' "$1") ||
+		{ echo "ci: CMakePresets.json has no one workflow $1"; return 1; }
+	read -r steps tests <<< "$steps"
+	started=$(grep -c "^Executing workflow step [0-9]* of $steps: " "$2")
+	passed=$(grep -c '^100% tests passed, 0 tests failed out of [1-9][0-9]*$' "$2")
+	rm -f "$2"
+	[ "$started" -eq "$steps" ] && [ "$passed" -eq "$tests" ] ||
+		{ echo "ci: the workflow $1 has $steps steps, $tests of them tests: $started started, and $passed passed every test"
+		return 1; }
 }
 
 # line_brings_what_was_used: every file in IN2CM_USES_LOG, the log of the
