@@ -6,7 +6,9 @@
 //   in2cm-sweep FROM TO [STEP]
 // runs FROM, FROM + STEP, ... up to TO (STEP 1 by default), each written
 // as its digits with a line end, and ends with "N checked, M mismatches",
-// after the first mismatches in full; it exits 0 only with none.
+// after the first mismatches in full; it exits 0 only with none.  With
+// IN2CM_SWEEP_BREAK in the environment each count is held to another's
+// line, the known fault on which every count must mismatch.
 #include "harness.h"
 #include "model.h"
 
@@ -54,6 +56,7 @@ int main(int argc, char **argv)
 		fprintf(stderr, "usage: in2cm-sweep FROM TO [STEP], counts of 32 bits, FROM <= TO, STEP >= 1\n");
 		return 2;
 	}
+	const bool broken = getenv("IN2CM_SWEEP_BREAK") != nullptr;
 	unsigned long long checked = 0, mismatches = 0;
 	for (int64_t count = from; count <= to; count += step) {
 		unsigned char input[24];
@@ -63,7 +66,7 @@ int main(int argc, char **argv)
 		char want[128];
 		size_t want_size = strlen(model::prompt);
 		memcpy(want, model::prompt, want_size);
-		want_size += model::result_line(static_cast<int32_t>(count), want + want_size);
+		want_size += model::result_line(static_cast<int32_t>(broken ? count ^ 1 : count), want + want_size);
 		checked++;
 		if (run.status == 0 && run.err_size == 0 && !run.overflow && run.out_size == want_size &&
 		    memcmp(run.out, want, want_size) == 0)
