@@ -173,12 +173,23 @@ print(len(w["steps"]), sum(s["type"] == "test" for s in w["steps"]))' "$1") ||
 # files that the job's builds and checks used, is of a package that the
 # job's line brings (see above); else names each that is not.
 . packaging/brought.sh
+# And where the job built the Debian package, the line, with only what
+# it brings, meets the package's Build-Depends, as dpkg-buildpackage
+# checks them on a machine that has only that line.
 line_brings_what_was_used() {
-	local lacking
-	lacking=$(in2cm_unbrought "$IN2CM_USES_LOG" $(sed -En "s/^(all|$job): //p" .ci/packages)) || return 1
-	[ -z "$lacking" ] && return 0
-	printf '%s\n' "$lacking" | sed "s/^\([^ ]*\) \(.*\)/ci: $job uses \2, of the package \1, which its line of .ci\/packages does not bring/"
-	return 1
+	local lacking line profiles unmet status=0
+	line=$(sed -En "s/^(all|$job): //p" .ci/packages)
+	lacking=$(in2cm_unbrought "$IN2CM_USES_LOG" $line) || return 1
+	if [ -n "$lacking" ]; then
+		printf '%s\n' "$lacking" | sed "s/^\([^ ]*\) \(.*\)/ci: $job uses \2, of the package \1, which its line of .ci\/packages does not bring/"
+		status=1
+	fi
+	while IFS= read -r profiles; do
+		unmet=$(in2cm_unmet packaging/debian/control "$profiles" $line) || return 1
+		[ -z "$unmet" ] ||
+			{ echo "ci: $job builds the Debian package, and on a machine with only its line of .ci/packages, $unmet"; status=1; }
+	done < <(sed -n 's/^dpkg-buildpackage profiles: //p' "$IN2CM_USES_LOG" 2> /dev/null | sort -u)
+	return "$status"
 }
 
 # cpu: says how much processor time, user and system, this shell's

@@ -6,6 +6,8 @@
 # - a job whose command fails fails, and one whose command passes passes;
 # - a job that uses a file of a package that its line of .ci/packages does
 #   not bring fails, naming the file, and passes once the line brings it;
+#   one that built the Debian package fails where the line does not meet
+#   its Build-Depends;
 # - under IN2CM_STRICT=1 a check that skips (exit 77) fails, where without
 #   it CTest sees the skip;
 # - .ci/run exits with a failure when one of its jobs failed, and 0 when
@@ -62,6 +64,16 @@ expect fails "job.sh fails a job that uses a package its line lacks" \
 printf 'all: coreutils\nusing: cmake\n' > "$copy/.ci/packages"
 expect 0 "job.sh passes that job once its line brings the package" \
 	bash .ci/job.sh using sh -c 'echo "$0" >> "$IN2CM_USES_LOG"' "$cmake"
+
+# A job that built the Debian package, with a line of .ci/packages that
+# lacks build-essential, which dpkg-checkbuilddeps adds to every source
+# package's Build-Depends.  (Its baseline, a line that brings it, is the
+# package job itself: build-essential is not in before CI's first jobs.)
+mkdir -p "$copy/packaging/debian" && cp "$top/packaging/debian/control" "$copy/packaging/debian/"
+printf 'all: coreutils\nusing: cmake debhelper\n' > "$copy/.ci/packages"
+want_text="Unmet build dependencies: build-essential:native"
+expect fails "job.sh fails a job that built the Debian package where its line lacks build-essential" \
+	bash .ci/job.sh using sh -c 'echo "dpkg-buildpackage profiles: nocheck" >> "$IN2CM_USES_LOG"'
 
 # What install.sh would install: a package that dpkg has never heard of
 # is one, and it goes on past dpkg-query's failure to name it.

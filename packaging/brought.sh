@@ -2,20 +2,30 @@
 # a build or a check used of the system, held to the packages that were
 # declared for it.
 
+# in2cm_closure PACKAGE...: the installed packages that the PACKAGEs, with
+# what they depend on (not what they recommend: CI installs without),
+# bring, and those that every Debian system has (priority required), a
+# name a line.
+in2cm_closure() {
+	{ apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
+		--no-replaces --no-enhances "$@" 2> /dev/null | grep -v '^ '
+		dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; } | sort -u
+}
+
 # in2cm_unbrought LOG PACKAGE...: each file that LOG names (the files that
 # builds and checks said they used: uses in tests/helpers.sh, in2cm_uses
 # in CMakeLists.txt) whose package is none that the PACKAGEs, with what
 # they depend on, bring, nor one that every Debian system has (priority
 # required), as "OWNER FILE" a line.  A file that several packages ship
 # is theirs, comma-separated: one of them will do.
+# (Lines of LOG that are no path, "build-depends: ..." say, are for
+# in2cm_unmet.)
 in2cm_unbrought() {
 	local log=$1 used closure paths owners
 	shift
-	used=$(grep -v '^$' "$log" 2> /dev/null | sort -u) || true
+	used=$(grep '^/' "$log" 2> /dev/null | sort -u) || true
 	[ -n "$used" ] || return 0
-	closure=$({ apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
-		--no-replaces --no-enhances "$@" 2> /dev/null | grep -v '^ '
-		dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; } | sort -u)
+	closure=$(in2cm_closure "$@")
 	# dpkg knows a file by the path that its package ships, which may be
 	# behind a symbolic link, or /bin for /usr/bin: each file's paths, in
 	# that order, and the first that dpkg knows.  All in one dpkg -S, which
@@ -29,4 +39,25 @@ in2cm_unbrought() {
 			{ for (k = 1; k <= NF; k++) if ($k in owner) { print owner[$k], $1; break } }' - <(echo "$paths") | sort -u)
 	printf '%s\n' "$owners" | awk 'NR == FNR { ok[$1] = 1; next }
 		$1 != "" { n = split($1, p, ","); for (k = 1; k <= n; k++) if (ok[p[k]]) next; print }' <(echo "$closure") -
+}
+
+# in2cm_unmet CONTROL PROFILES PACKAGE...: what dpkg-checkbuilddeps finds
+# unmet of the Build-Depends of the Debian source package whose control
+# file is CONTROL, and of build-essential, which it adds to them, built
+# with PROFILES (comma-separated, or none), on a system that has only the
+# PACKAGEs and what in2cm_closure adds to them: dpkg's database, cut down
+# to those, in a folder of its own.  Says nothing where all is met.
+in2cm_unmet() {
+	local control=$1 profiles=$2 admin out status
+	shift 2
+	admin=$(mktemp -d) || return 1
+	in2cm_closure "$@" > "$admin/keep" &&
+		awk -v RS= -v ORS='\n\n' 'NR == FNR { n = split($0, names, "\n"); for (k = 1; k <= n; k++) keep[names[k]] = 1; next }
+			{ n = split($0, field, "\n"); for (k = 1; k <= n; k++) if (field[k] ~ /^Package: /) break
+			if (k <= n && (substr(field[k], 10) in keep)) print }' "$admin/keep" /var/lib/dpkg/status > "$admin/status" &&
+		touch "$admin/available" || { rm -rf "$admin"; return 1; }
+	out=$(dpkg-checkbuilddeps --admindir="$admin" ${profiles:+-P "$profiles"} "$control" 2>&1)
+	status=$?
+	rm -rf "$admin"
+	[ "$status" -eq 0 ] || printf '%s\n' "${out:-dpkg-checkbuilddeps failed, with status $status}"
 }

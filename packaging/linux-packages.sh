@@ -113,6 +113,9 @@ for file in "$changes" $(sed -n '/^Files:$/,/^[^ ]/s/^ [0-9a-f]\{32\} .* \([^ ]*
 	cp "$work/deb/$file" "$out/" || fail "dpkg-buildpackage made no $file"
 done
 [ -f "$out/in2cm_${deb_version}_amd64.deb" ] || fail "dpkg-buildpackage made no in2cm_${deb_version}_amd64.deb"
+# For CI's audit of its job's line of .ci/packages (.ci/job.sh), which must
+# bring these Build-Depends: the build profiles of this build.
+[ -z "${IN2CM_USES_LOG:-}" ] || echo "dpkg-buildpackage profiles: $nocheck" >> "$IN2CM_USES_LOG"
 # Build-Depends, tried against what the build used: each name, without its
 # version and profiles, and build-essential, which every Debian build has.
 build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/{/^Build-Depends:/s/^[^:]*://;/^[A-Z]/d;p;}' "$unpacked/debian/control" |
