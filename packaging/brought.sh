@@ -12,33 +12,69 @@ in2cm_closure() {
 		dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; } | sort -u
 }
 
-# in2cm_unbrought LOG PACKAGE...: each file that LOG names (the files that
-# builds and checks said they used: uses in tests/helpers.sh, in2cm_uses
-# in CMakeLists.txt) whose package is none that the PACKAGEs, with what
-# they depend on, bring, nor one that every Debian system has (priority
-# required), as "OWNER FILE" a line.  A file that several packages ship
-# is theirs, comma-separated: one of them will do.
-# (Lines of LOG that are no path, "build-depends: ..." say, are for
+# in2cm_owners LOG: each file that LOG names (the files that builds and
+# checks said they used: uses in tests/helpers.sh, in2cm_uses in
+# CMakeLists.txt) with its Debian package, as "OWNER FILE" a line.  A file
+# that several packages ship is theirs, comma-separated.  (Lines of LOG
+# that are no path, "dpkg-buildpackage profiles: ..." say, are for
 # in2cm_unmet.)
-in2cm_unbrought() {
-	local log=$1 used closure paths owners
-	shift
-	used=$(grep '^/' "$log" 2> /dev/null | sort -u) || true
+in2cm_owners() {
+	local used paths
+	used=$(grep '^/' "$1" 2> /dev/null | sort -u) || true
 	[ -n "$used" ] || return 0
-	closure=$(in2cm_closure "$@")
 	# dpkg knows a file by the path that its package ships, which may be
 	# behind a symbolic link, or /bin for /usr/bin: each file's paths, in
 	# that order, and the first that dpkg knows.  All in one dpkg -S, which
 	# reads its whole list of files each time it starts.
 	paths=$(paste -d ' ' <(echo "$used") <(echo "$used" | xargs realpath -m) <(echo "$used" | sed 's|^/usr||'))
-	owners=$(dpkg -S $(echo "$paths" | tr ' ' '\n' | sort -u) 2> /dev/null |
+	# (dpkg -S fails on the paths that it does not know.)
+	{ dpkg -S $(echo "$paths" | tr ' ' '\n' | sort -u) 2> /dev/null || true; } |
 		awk 'NR == FNR { if ($0 !~ /^diversion by / && (at = index($0, ": /")) > 0) {
 				packages = substr($0, 1, at - 1); gsub(/:[a-z0-9]+/, "", packages); gsub(/, /, ",", packages)
 				owner[substr($0, at + 2)] = packages }
 			next }
-			{ for (k = 1; k <= NF; k++) if ($k in owner) { print owner[$k], $1; break } }' - <(echo "$paths") | sort -u)
+			{ for (k = 1; k <= NF; k++) if ($k in owner) { print owner[$k], $1; break } }' - <(echo "$paths") | sort -u
+}
+
+# in2cm_unbrought LOG PACKAGE...: each file that LOG names whose package
+# is none that the PACKAGEs, with what they depend on, bring, nor one that
+# every Debian system has (priority required), as "OWNER FILE" a line; of
+# a file's several packages, one will do.
+in2cm_unbrought() {
+	local log=$1 closure owners
+	shift
+	closure=$(in2cm_closure "$@")
+	owners=$(in2cm_owners "$log")
 	printf '%s\n' "$owners" | awk 'NR == FNR { ok[$1] = 1; next }
 		$1 != "" { n = split($1, p, ","); for (k = 1; k <= n; k++) if (ok[p[k]]) next; print }' <(echo "$closure") -
+}
+
+# in2cm_unrequired LOG NAMES REQUIRE...: the same for an .rpm's build on
+# Debian, held to the spec's BuildRequires, REQUIRE: each file that LOG
+# names whose Debian package NAMES (packaging/fedora-names) gives no
+# Fedora name among them, nor the build root's ("-"), as "OWNER FILE
+# FEDORA" a line, FEDORA being "?" where NAMES has none.  What every
+# Debian system has, the build root of every Fedora build has the like of
+# (bash, coreutils, sed, grep).
+in2cm_unrequired() {
+	local log=$1 names=$2 required
+	shift 2
+	required=$(dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }')
+	in2cm_owners "$log" | while read -r owners file; do
+		local fedora="" owner name pattern found=""
+		for owner in ${owners//,/ }; do
+			printf '%s\n' "$required" | grep -qxF "$owner" && { found=yes; break; }
+			while read -r pattern name; do
+				# shellcheck disable=SC2254
+				case $owner in $pattern) ;; *) continue ;; esac
+				fedora=${fedora:+$fedora,}$name
+				[ "$name" != - ] && ! printf '%s\n' "$@" | grep -qxF "$name" || found=yes
+				break
+			done < <(grep -v '^#' "$names" | grep .)
+			[ -z "$found" ] || break
+		done
+		[ -n "$found" ] || echo "$owners $file ${fedora:-?}"
+	done
 }
 
 # in2cm_unmet CONTROL PROFILES PACKAGE...: what dpkg-checkbuilddeps finds

@@ -34,7 +34,7 @@ for option; do
 	*) fail "no such option: $option" ;;
 	esac
 done
-require dpkg-buildpackage:dpkg-dev dh:debhelper rpmbuild:rpm
+require dpkg-buildpackage:dpkg-dev dh:debhelper rpmbuild:rpm rpmspec:rpm
 mkdir -p "$out" && out=$(cd "$out" && pwd) || exit 1
 version=$(in2cm_version "$top")
 # The time that the rest of the build takes (cmake/epoch.cmake): the
@@ -82,7 +82,7 @@ cp "$work/rpm/in2cm-$version.tar.gz" "$work/deb/in2cm_$version.orig.tar.gz" &&
 deb_version=$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version) || fail "cannot read the Debian changelog"
 # What the Debian build's tests and CMake say they used, which its
 # Build-Depends must bring.
-touch "$work/deb.uses" || exit 1
+touch "$work/deb.uses" "$work/rpm.uses" || exit 1
 if [ ${#as[@]} -gt 0 ]; then
 	chown -R nobody:nogroup "$work" || fail "cannot give the work folder to nobody"
 	setpriv --reuid=nobody --regid=nogroup --clear-groups test -w "$work" ||
@@ -129,7 +129,18 @@ unbrought=$(in2cm_unbrought "$work/deb.uses" $build_depends build-essential) || 
 # Our release's own settings, which the recipe leaves to the distribution.
 defines=(--define "_topdir $work/rpm/top" --define "_sourcedir $work/rpm" --define "_smp_mflags -j$(nproc)")
 while IFS= read -r define; do defines+=(--define "$define"); done < <(in2cm_rpm_defines "$top")
-run "$out/rpmbuild.log" rpmbuild -bb --nodeps ${nocheck:+--without check} "${defines[@]}" "$unpacked/packaging/in2cm.spec"
+run "$out/rpmbuild.log" env IN2CM_USES_LOG="$work/rpm.uses" \
+	rpmbuild -bb --nodeps ${nocheck:+--without check} "${defines[@]}" "$unpacked/packaging/in2cm.spec"
+# BuildRequires, tried the same way, through the names that Fedora gives
+# the Debian packages whose files the build used: Debian's rpm cannot
+# check them (--nodeps), and Fedora's build would stop on a missing one.
+build_requires=$(rpmspec -q --buildrequires ${nocheck:+--without check} "$unpacked/packaging/in2cm.spec" | sed 's/[ <>=].*//') ||
+	fail "rpmspec cannot read the spec's BuildRequires"
+unrequired=$(in2cm_unrequired "$work/rpm.uses" "$top/packaging/fedora-names" $build_requires) ||
+	fail "cannot tell what the rpm build used"
+[ -z "$unrequired" ] || fail "rpmbuild used what its BuildRequires do not bring:" \
+	"$(printf '%s\n' "$unrequired" | sed 's/^\([^ ]*\) \([^ ]*\) \(.*\)/\2 (\1, on Fedora \3)/' | tr '\n' ' ')" \
+	"(packaging/fedora-names gives the Fedora names, \"?\" where it has none)"
 # rpmbuild goes on after a warning, a bogus date in the changelog say, and
 # the package then says something other than what was meant.  A
 # deprecation changes nothing in the package.

@@ -25,7 +25,10 @@ PATH=$work/bin "$cmake" -S "$source" -B "$work/windows" --toolchain "$source/cma
 	> "$work/windows.log" 2>&1 && { cat "$work/windows.log"; fail "the Windows build configures without wine and wixl"; }
 said "$work/windows.log" "wine (Debian package wine)" "wixl (Debian package wixl)"
 echo "ok: the Windows build without wine and wixl: $message"
-status=0 && PATH=$work/bin bash "$source/packaging/linux-packages.sh" "$work/packages" > "$work/packages.log" 2>&1 ||
+# (What it finds before it stops, rpm's rpmspec say, is not this test's
+# to declare.)
+status=0 && PATH=$work/bin env -u IN2CM_USES_LOG bash "$source/packaging/linux-packages.sh" "$work/packages" \
+	> "$work/packages.log" 2>&1 ||
 	status=$?
 [ "$status" -eq 1 ] || { cat "$work/packages.log"; fail "linux-packages.sh without dh and rpmbuild exits $status, not 1"; }
 said "$work/packages.log" "dh (Debian package debhelper)" "rpmbuild (Debian package rpm)"
