@@ -1,7 +1,8 @@
 #!/bin/sh
 # The source tree as reuse lint wants it: every file's copyright and
 # licence known, in SPDX terms, and the text in LICENSES/ the LICENSE that
-# the packages carry.
+# the packages carry; and each borrowed file's copyright said where it
+# must be (borrowed.py).
 #   reuse.sh SOURCE_DIR WORK_DIR
 # Outside git, in a source tarball's tree, what git would ignore is no
 # source: the rest is copied and linted, without dist/ and every CMake
@@ -32,3 +33,9 @@ out=$(LC_ALL=C reuse --no-multiprocessing --root "$root" lint 2>&1) || {
 	esac
 }
 printf '%s\n' "$out" | tail -n 1
+# Then each borrowed file's copyright, as its own header says it, in the
+# SPDX document that a release carries and in Debian's copyright file.
+need python3 python3
+mkdir -p "$2" && LC_ALL=C reuse --no-multiprocessing --root "$root" spdx > "$work.spdx" 2> "$work.said" ||
+	{ cat "$work.said"; fail "reuse cannot write the SPDX document"; }
+python3 "$(dirname "$0")/borrowed.py" "$root" "$work.spdx" || fail "a borrowed file's copyright is not said as its header says it"
