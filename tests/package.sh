@@ -113,6 +113,7 @@ deb)
 	readme=$(zcat "$work/root/usr/share/doc/in2cm/README.md.gz") || fail "cannot read README.md.gz"
 	printf '%s\n' "$readme" | grep -q "need glibc $floor or later" ||
 		fail "the program needs glibc $floor, and the README says: $(printf '%s\n' "$readme" | grep -o 'need glibc [0-9.]* or later')"
+	printf '%s\n' "$readme" | sh "$(dirname "$0")/glibc-systems.sh" "$floor" || exit 1
 	echo "glibc floor: $floor, Depends: libc6 (>= $libc)" ;;
 rpm)
 	need rpm2cpio rpm2cpio; need cpio cpio; need rpm rpm
