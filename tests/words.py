@@ -15,7 +15,10 @@ quoted with a reason after it.  Each exit status that the README's table
 and the manual page's EXIT STATUS give is the one that the case table
 (CASES) wants for that case: success, each diagnostic, and any failure for
 those that end in the system's reason, which every failure shares.  The
-page's .Nd is the project's DESCRIPTION.
+page's .Nd is the project's DESCRIPTION.  And the digits that both tell
+of in prose are the program's: from which count the hundredths may differ
+from the exact product, the example of one that does, and from which
+count the value is a whole number.
 """
 import re
 import struct
@@ -171,6 +174,47 @@ if len(said) != 2:
 else:
     exit_status("the manual page's EXIT STATUS", said[0], None)
     exit_status("the manual page's EXIT STATUS", said[1], "")
+
+# The digits that both tell of in prose: from which count the printed
+# hundredths may differ from the exact product's (the least magnitude at
+# which they do), a count at which they do, and from which count the
+# value is a whole number (every count from it on, none before).
+def exact(inches):
+    hundredths = abs(inches) * 254
+    return "%s%d.%02d" % ("-" if inches < 0 else "", hundredths // 100, hundredths % 100)
+
+
+def single(inches):
+    return struct.unpack("f", struct.pack("f", inches * 2.54))[0]
+
+
+first_differing = next(k for k in range(1 << 22) if centimetres(k) != exact(k))
+first_whole = next(k for k in range(1 << 22) if single(k) >= 1 << 23)
+if single(first_whole - 1) == int(single(first_whole - 1)):
+    sys.exit("FAIL words: %d inches are whole before the float's spacing is 1" % (first_whole - 1))
+claims = {
+    "the README": (re.sub(r"\s+", " ", prose),
+                   r"from ([0-9]+) inches on they may differ", r"\(([0-9]+) gives ([0-9.]+), not ([0-9.]+)\)",
+                   r"from ([0-9]+) inches on the value is a whole number"),
+    "the manual page": (re.sub(r"\s+", " ", manual),
+                        r"From ([0-9]+) inches on they may differ", r"([0-9]+) inches give ([0-9.]+), where the exact"
+                        r" product is ([0-9.]+)\.", r"From ([0-9]+) inches on the value is a whole number"),
+}
+for place, (text, differ, example, whole) in claims.items():
+    found = [re.findall(pattern, text) for pattern in (differ, example, whole)]
+    if not all(len(f) == 1 for f in found):
+        failures.append("%s does not say once each [%s], [%s] and [%s]" % (place, differ, example, whole))
+        continue
+    (said_differ,), ((inches, printed, product),), (said_whole,) = found
+    if int(said_differ) != first_differing:
+        failures.append("%s says the hundredths may differ from %s inches on, but they first do at %d"
+                        % (place, said_differ, first_differing))
+    if centimetres(int(inches)) != printed or exact(int(inches)) != product or printed == product:
+        failures.append("%s says %s inches give %s, the exact product %s; they give %s, the exact product %s"
+                        % (place, inches, printed, product, centimetres(int(inches)), exact(int(inches))))
+    if int(said_whole) != first_whole:
+        failures.append("%s says the value is whole from %s inches on, but that is from %d on"
+                        % (place, said_whole, first_whole))
 
 # The page's one-line description is the project's, begun in lower case
 # as mdoc's .Nd is.
