@@ -170,7 +170,8 @@ rpm)
 		printf '%s\n' "$requires" | grep -qxF "${entry%%:*}(${entry#*:})(64bit)" ||
 			fail "the program needs ${entry#*:} of ${entry%%:*}, which the package does not require: $(echo $requires)"
 	done
-	echo "requires: $(echo $requires)" ;;
+	echo "requires: $(echo $requires)"
+	sh "$(dirname "$0")/rpm-install-lines.sh" "$package" < "$work/root/usr/share/doc/in2cm/README.md" || exit 1 ;;
 tgz)
 	(cd "$work/root" && "$cmake" -E tar xzf "$package") || fail "cannot unpack $package"
 	top=$(basename "$package" .tar.gz)
