@@ -12,7 +12,8 @@
 # with the installed osslsigncode and with each other that apt offers;
 # with another key, that the signature alone fails; in a tampered
 # release, a fault of each kind it looks for, each named; and in a release
-# built on another Debian, where no root of it can be made, status 2.
+# built on another Debian, where no root of it can be made, status 2, and
+# in a root of it (check-release-elsewhere.sh), 1 when it is tampered.
 #   tests/signing.sh [WORK_DIR]        (default build/signing)
 # Exits 0 on pass, 1 on failure, 77 when a tool is missing.
 set -euo pipefail
@@ -324,4 +325,9 @@ status=0 && PATH=$work/no-mmdebstrap check "$work/elsewhere" "$work/keyring.gpg"
 	tail -n 1 check.log | grep -q "^check-release: in2cm $version could not be checked here: mmdebstrap, .*; instead, .*" ||
 	{ cat check.log; fail "built elsewhere, without mmdebstrap, check-release gives status $status, not 2 with the reason and what to run"; }
 ok "built on another Debian, check-release says so first, and without mmdebstrap gives status 2 and what to run"
+# And with a root of that release, which stand-ins make of this system's
+# files: the keyring carried in, status 1 for the tampered release, and
+# 2 where mmdebstrap fails.
+bash "$top/tests/check-release-elsewhere.sh" "$work/tampered" "$work/keyring.gpg" "$work" || exit $?
+ok "built on another Debian, check-release in a root of it: status 1 when tampered, with the keyring, 2 without a root"
 echo "signing: $passed passed, 0 failed"
