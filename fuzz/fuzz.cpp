@@ -8,6 +8,7 @@
 // are checked against the model too.
 #include "check.h"
 #include "harness.h"
+#include "words.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -23,10 +24,10 @@ namespace {
 std::size_t longest = 0;
 
 // A known fault, for the test that shows that the fuzzer stops on one:
-// with IN2CM_FUZZ_BREAK in the environment, the prompt's final blank is
+// with IN2CM_FUZZ_BREAK in the environment, the prompt's last byte is
 // taken out of what the program wrote.
 const bool broken = std::getenv("IN2CM_FUZZ_BREAK") != nullptr;
-const std::size_t prompt_blank = 13;
+const std::size_t prompt_last = sizeof words::prompt - 2;
 
 void say_longest()
 {
@@ -48,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	feed.read_error = (data[0] & 0x80) != 0 ? EIO : 0;
 	Outcome run;
 	run_in2cm(data + 1, size - 1, run, feed);
-	if (broken && run.out_size > prompt_blank) {
-		std::memmove(run.out + prompt_blank, run.out + prompt_blank + 1, run.out_size - prompt_blank - 1);
+	if (broken && run.out_size > prompt_last) {
+		std::memmove(run.out + prompt_last, run.out + prompt_last + 1, run.out_size - prompt_last - 1);
 		run.out_size--;
 	}
 	std::string report = check_run(data + 1, size - 1, run, feed);

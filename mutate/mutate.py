@@ -734,12 +734,28 @@ def decide_in(trees, source, todo, started, what, baseline=True):
     return results
 
 
+# The program's words, as the tests want them: tests/words.txt, a name and
+# a C string literal a line.
+WORDS = "tests/words.txt"
+
+
+def word(name):
+    """The C string literal that WORDS gives for name, quotes and all."""
+    with open(os.path.join(TOP, WORDS), encoding="utf-8") as f:
+        for line in f:
+            found = re.match(r'%s +("(?:\\.|[^"\\])*")$' % re.escape(name), line.rstrip("\n"))
+            if found:
+                return found.group(1)
+    cannot("%s has no line for %s" % (WORDS, name))
+
+
 # The self-test's no-ops: a negation whose value is thrown away, in each
-# platform's branch, and a statement in main that uses it.
+# platform's branch, and a statement in main that uses it, after the line
+# that writes the prompt.
 NOOPS = [
     ("#define IN2CM_SYNC_INPUT() ((void)0)\n", "#define IN2CM_NOOP() ((void)!GetStdHandle(STD_ERROR_HANDLE))\n"),
     ("#define IN2CM_SYNC_INPUT() ((void)fflush(stdin))\n", "#define IN2CM_NOOP() ((void)!fileno(stderr))\n"),
-    ('\tprintf("Input inches: ");\n', "\tIN2CM_NOOP();\n"),
+    ("\tprintf({prompt});\n", "\tIN2CM_NOOP();\n"),
 ]
 # A mutant that one stream test alone kills, and that test.
 KNOWN = ("if (read_errno != 0 || problem != nullptr) | if condition -> true", "stdout_records")
@@ -749,8 +765,9 @@ def with_noops(source):
     """The source with the self-test's no-ops put in, and their mutants."""
     noop = source
     for after, line in NOOPS:
+        after = after.replace("{prompt}", word("prompt"))
         if after not in noop:
-            cannot("self-test: the source has no line %r to put a no-op after" % after)
+            cannot("self-test: %s has no line %r to put a no-op after (the prompt is %s's)" % (SOURCE, after, WORDS))
         noop = noop.replace(after, after + line, 1)
     noops = [m for m in mutants(noop) if "IN2CM_NOOP" in m.code]
     if {m.platform for m in noops} != {"linux", "windows"}:

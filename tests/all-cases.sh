@@ -5,4 +5,5 @@
 set -u
 here=$(dirname "$0")
 names=$(sed -n 's/^\([^ #][^ ]*\) .*/\1/p' "$here/cases.txt" | paste -sd ';' -)
-exec cmake -DPROGRAM="$1" -DTABLE="$here/cases.txt" "-DCASE=$names" -DWORK_DIR="$2" -P "$here/run_case.cmake"
+exec cmake -DPROGRAM="$1" -DTABLE="$here/cases.txt" "-DCASE=$names" -DWORDS="$here/words.txt" -DWORK_DIR="$2" \
+	-P "$here/run_case.cmake"

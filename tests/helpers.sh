@@ -36,12 +36,11 @@ crlf() {
 # (Not dirname: the stream cases source this a dozen times a run, and each
 # program started counts.)
 case $0 in */*) tree=$(cd "${0%/*}/.." && pwd) ;; *) tree=$(cd .. && pwd) ;; esac
-# The program's words where they are written once: the prompt as the
-# source writes it, and the result line of a number as the case table's
-# row for that number and a line break has it.  answer N is both, what the
-# program writes for N.
-# (The mutation check's source holds main many times over: the first.)
-prompt() { sed -n '/^[[:space:]]*printf("\([^"%]*\)");$/{s//\1/p;q;}' "$tree/src/in2cm.cpp"; }
+# The program's words where the tests hold them: the prompt as words.txt
+# has it (a C string literal, whose escapes a prompt needs none of), and
+# the result line of a number as the case table's row for that number and
+# a line break has it.  answer N is both, what the program writes for N.
+prompt() { sed -n 's/^prompt  *"\(.*\)"$/\1/p' "$tree/tests/words.txt"; }
 result_line() {
 	sed -n "/^[^ #][^ ]*  *\"$1\\\\n\"  *\"\\([^\"]*\\)\" .*/{s//\\1/p;q;}" "$tree/tests/cases.txt"
 }

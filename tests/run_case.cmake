@@ -1,17 +1,18 @@
 # Runs one case of a case table against the program and compares the result.
 #
 #   cmake -DPROGRAM=path [-DEMULATOR=cmd] -DTABLE=cases.txt -DCASE=name
-#         -DWORK_DIR=dir -P run_case.cmake
+#         -DWORDS=words.txt -DWORK_DIR=dir -P run_case.cmake
 #
 # EMULATOR, when given, is a list that is put before PROGRAM (wine, say).
 # CASE may also be a list of names: they run in turn in one cmake, instead
 # of one each (whose start costs more than the case), and each that fails
 # is named.
-# The table's format is described at its top.
+# The table's format is described at its top; the prompt that stands
+# before each result line is WORDS's.
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var PROGRAM TABLE CASE WORK_DIR)
+foreach(var PROGRAM TABLE CASE WORDS WORK_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_case.cmake: ${var} is not set")
   endif()
@@ -19,6 +20,8 @@ endforeach()
 if(CASE STREQUAL "")
   message(FATAL_ERROR "run_case.cmake: CASE names no case")
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/words.cmake")
+in2cm_words("${WORDS}" words)
 
 # A quoted field at the start of TEXT: its inside goes to OUT_VAR, what
 # follows it to REST_VAR.
@@ -110,7 +113,8 @@ function(run_case CASE)
   endif()
 
   unescape("${stdin_text}" input)
-  unescape("Input inches: ${result_text}" want_stdout)
+  unescape("${result_text}" want_result)
+  set(want_stdout "${words_prompt}${want_result}")
 
   file(MAKE_DIRECTORY "${WORK_DIR}")
   set(input_file "${WORK_DIR}/${CASE}.in")
@@ -131,7 +135,8 @@ function(run_case CASE)
 
   set(failures "")
   if(NOT got_stdout STREQUAL want_stdout)
-    string(APPEND failures "stdout: want [${want_stdout}]\n        got  [${got_stdout}]\n")
+    string(APPEND failures "stdout: want [${want_stdout}]\n        got  [${got_stdout}]\n"
+      "        (the prompt, as ${words_prompt_LINE} has it, then the result line of ${TABLE})\n")
   endif()
   if(NOT got_status STREQUAL want_status)
     string(APPEND failures "status: want ${want_status}, got ${got_status}\n")

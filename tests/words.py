@@ -1,7 +1,13 @@
-"""Every text the program writes, as the source has it, stands exactly in
-the manual page and in the README, and they quote no other.
+"""Every text the program writes, as WORDS (tests/words.txt) has it, is
+what the source writes, and stands exactly in the manual page and in the
+README, and they quote no other.
 
-    words.py SOURCE MANUAL README CASES DESCRIPTION
+    words.py WORDS SOURCE MANUAL README CASES DESCRIPTION
+
+The source must write the prompt and the result line with printf, and
+each diagnostic with fprintf to stderr, as WORDS's texts (those without
+a %s by way of its "in2cm: %s\n" and a `problem`): each that differs is
+named with its line in both files.
 
 A quoted piece of output (the manual page's quoted macro arguments and
 literal lines, the README's code spans and code blocks, the shell's
@@ -20,13 +26,34 @@ of in prose are the program's: from which count the hundredths may differ
 from the exact product, the example of one that does, and from which
 count the value is a whole number.
 """
+import ast
 import re
 import struct
 import sys
 
-source, manual, readme, cases = (open(path, encoding="utf-8").read() for path in sys.argv[1:5])
+words_path, source_path = sys.argv[1:3]
+source, manual, readme, cases = (open(path, encoding="utf-8").read() for path in sys.argv[2:6])
 code = re.sub(r"//[^\n]*", "", source)
 failures = []
+
+# The words, and each one's line.
+words, where = {}, {}
+for number, text in enumerate(open(words_path, encoding="utf-8").read().splitlines(), 1):
+    found = re.fullmatch(r'([a-z_]+) +("(?:\\.|[^"\\])*")', text)
+    if found:
+        words[found.group(1)] = ast.literal_eval(found.group(2))
+        where[found.group(1)] = "%s:%d" % (words_path, number)
+    elif text and not text.startswith("#"):
+        sys.exit("FAIL words: %s:%d is not NAME \"TEXT\": [%s]" % (words_path, number, text))
+for name in ("prompt", "result"):
+    if name not in words:
+        sys.exit("FAIL words: %s has no %s" % (words_path, name))
+
+
+def source_line(pattern):
+    """The line of the source where pattern first matches."""
+    found = re.search(pattern, source)
+    return "%s:%d" % (source_path, source[:found.start()].count("\n") + 1) if found else source_path
 
 
 def pattern(text):
@@ -44,12 +71,30 @@ def pattern(text):
     return out + re.escape(text[end:])
 
 
-formats = re.findall(r'\bprintf\("([^"]*)"', code)
+# What the source writes, held to the words.
+formats = [ast.literal_eval('"%s"' % text) for text in re.findall(r'\bprintf\("((?:\\.|[^"\\])*)"', code)]
+for name, written in zip(("prompt", "result"), formats + [None] * 2):
+    if written != words[name]:
+        failures.append("%s writes the %s %r, where %s has %r: change one of them"
+                        % (source_line(r'\bprintf\("' if written is None else re.escape('printf("')),
+                           name, written, where[name], words[name]))
 if len(formats) != 2:
-    sys.exit("FAIL words: want the prompt and the result line in the source, found %r" % formats)
-prompt, result = (pattern(text) for text in formats)
-centimetre_format = (re.findall(r"%[-+ #0-9.]*f", formats[1]) or
-                     sys.exit("FAIL words: the result line %r has no %%f" % formats[1]))[-1]
+    failures.append("%s writes %d texts with printf, want two: the prompt and the result line" % (source_path, len(formats)))
+diagnostics = {name: text for name, text in words.items() if name not in ("prompt", "result")}
+written = {ast.literal_eval('"%s"' % text) for text in re.findall(r'\bfprintf\(stderr, "((?:\\.|[^"\\])*)"', code)}
+if "in2cm: %s\n" in written:
+    written.discard("in2cm: %s\n")
+    written |= {"in2cm: %s\n" % ast.literal_eval('"%s"' % text)
+                for text in re.findall(r'problem = "((?:\\.|[^"\\])*)"', code)}
+for name, text in sorted(diagnostics.items()):
+    if text not in written:
+        failures.append("%s has the diagnostic %r, which %s does not write" % (where[name], text, source_path))
+for text in sorted(written - set(diagnostics.values())):
+    failures.append("%s writes the diagnostic %r, which %s does not have"
+                    % (source_line(re.escape(text.split("%s")[0].replace("in2cm: ", "").rstrip("\n"))), text, words_path))
+prompt, result = pattern(words["prompt"]), pattern(words["result"])
+centimetre_format = (re.findall(r"%[-+ #0-9.]*f", words["result"]) or
+                     sys.exit("FAIL words: the result line %r has no %%f" % words["result"]))[-1]
 forms = {
     "the prompt": prompt,
     "the prompt and a number typed": prompt + r"-?[0-9]+",
@@ -57,13 +102,12 @@ forms = {
     "the prompt and the result line": prompt + result,
 }
 
-fixed = ["in2cm: " + text for text in re.findall(r'problem = "([^"]*)"', code)]
-reasoned = []
-for text in re.findall(r'\bfprintf\(stderr, "([^"]*)"', code):
-    if not text.startswith("in2cm: %s"):
-        reasoned.append(text.split("%s")[0])
+# The diagnostics as the pages quote them: one line, without its end; one
+# that ends in the system's reason, up to it.
+fixed = [text.rstrip("\n") for text in diagnostics.values() if "%s" not in text]
+reasoned = [text.split("%s")[0] for text in diagnostics.values() if "%s" in text]
 if len(fixed) < 3 or len(reasoned) < 2:
-    sys.exit("FAIL words: found only %r and %r in the source" % (fixed, reasoned))
+    sys.exit("FAIL words: %s has only %r and %r" % (words_path, fixed, reasoned))
 
 
 def centimetres(inches):
@@ -218,7 +262,7 @@ for place, (text, differ, example, whole) in claims.items():
 
 # The page's one-line description is the project's, begun in lower case
 # as mdoc's .Nd is.
-description = sys.argv[5]
+description = sys.argv[6]
 nd = re.search(r"^\.Nd (.*)$", manual, re.M)
 if not nd or nd.group(1) != description[:1].lower() + description[1:]:
     failures.append("the manual page's .Nd is [%s], the project's description [%s]"

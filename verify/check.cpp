@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "model.h"
+#include "words.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,21 +28,28 @@ std::string quoted(const char *data, std::size_t size)
 	return s + "\"";
 }
 
+// A diagnostic of words.txt, its %s the system's reason for error.
+std::string with_reason(const char *text, int error)
+{
+	std::string s = text;
+	std::size_t at = s.find("%s");
+	return at == std::string::npos ? s : s.replace(at, 2, std::strerror(error));
+}
+
 // The one line that standard error must hold after such a reading.
 std::string diagnostic(model::Read kind, int read_error)
 {
-	const char *range = "the range is -2147483648 to 2147483647";
 	switch (kind) {
 	case model::Read::number:
 		return "";
 	case model::Read::nothing:
-		return "in2cm: no number was read\n";
+		return words::no_number;
 	case model::Read::too_large:
-		return std::string("in2cm: number too large: ") + range + "\n";
+		return words::too_large;
 	case model::Read::too_small:
-		return std::string("in2cm: number too small: ") + range + "\n";
+		return words::too_small;
 	case model::Read::read_error:
-		return std::string("in2cm: cannot read standard input: ") + std::strerror(read_error) + "\n";
+		return with_reason(words::read_error, read_error);
 	}
 	return "?";
 }

@@ -1,10 +1,12 @@
 #include "model.h"
 
+#include "words.h"
+
 #include <string.h>
 
 namespace model {
 
-const char prompt[] = "Input inches: ";
+const char *const prompt = words::prompt;
 
 namespace {
 
@@ -82,13 +84,6 @@ size_t put_unsigned(uint64_t v, char *out)
 	return n;
 }
 
-size_t put_text(const char *text, char *out)
-{
-	size_t n = strlen(text);
-	memcpy(out, text, n);
-	return n;
-}
-
 }  // namespace
 
 Hundredths hundredths(int32_t inches)
@@ -116,23 +111,33 @@ Hundredths hundredths(int32_t inches)
 	return {negative ? -h : h, tie, log2};
 }
 
+// The format's own text, and at its %d the count and at its %.2f the
+// centimetres, written here with integers: not by printf, which is under
+// test.
 size_t result_line(int32_t inches, char *out)
 {
 	size_t n = 0;
-	int64_t count = inches;
-	if (count < 0)
-		out[n++] = '-';
-	n += put_unsigned(static_cast<uint64_t>(count < 0 ? -count : count), out + n);
-	n += put_text(" inches =", out + n);
-	int64_t h = hundredths(inches).value;
-	if (h < 0)
-		out[n++] = '-';
-	uint64_t m = static_cast<uint64_t>(h < 0 ? -h : h);
-	n += put_unsigned(m / 100, out + n);
-	out[n++] = '.';
-	out[n++] = static_cast<char>('0' + m / 10 % 10);
-	out[n++] = static_cast<char>('0' + m % 10);
-	n += put_text(" centimetre", out + n);
+	for (const char *f = words::result; *f != '\0'; f++) {
+		if (strncmp(f, "%d", 2) == 0) {
+			int64_t count = inches;
+			if (count < 0)
+				out[n++] = '-';
+			n += put_unsigned(static_cast<uint64_t>(count < 0 ? -count : count), out + n);
+			f++;
+		} else if (strncmp(f, "%.2f", 4) == 0) {
+			int64_t h = hundredths(inches).value;
+			if (h < 0)
+				out[n++] = '-';
+			uint64_t m = static_cast<uint64_t>(h < 0 ? -h : h);
+			n += put_unsigned(m / 100, out + n);
+			out[n++] = '.';
+			out[n++] = static_cast<char>('0' + m / 10 % 10);
+			out[n++] = static_cast<char>('0' + m % 10);
+			f += 3;
+		} else {
+			out[n++] = *f;
+		}
+	}
 	return n;
 }
 

@@ -16,11 +16,13 @@ struct Hundredths {
 };
 Hundredths hundredths(int32_t inches);
 
-// What the program writes before it reads.
-extern const char prompt[];
+// What the program writes before it reads (words::prompt).
+extern const char *const prompt;
 
-// Writes "%d inches =%.2f centimetre" for the count into out (at least 64
-// bytes), with no terminating NUL; returns its length.
+// Writes the result line (words::result, whose %d is the count and whose
+// %.2f its centimetres) for the count into out (at least 64 bytes more
+// than the format's other text), with no terminating NUL; returns its
+// length.
 size_t result_line(int32_t inches, char *out);
 
 // What reading one number from these bytes gives.  With `fails`, the stream

@@ -1,6 +1,7 @@
 #include "check.h"
 #include "harness.h"
 #include "model.h"
+#include "words.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 namespace {
+
+// What the program writes first, as the tests want it.
+const std::string prompt = words::prompt;
 
 std::string line(std::int32_t n)
 {
@@ -121,7 +125,7 @@ TEST(Reading, MeetsAReadErrorOnlyWhenItWantsMore)
 // A run that wrote these streams; in one file, the diagnostic stands where
 // `err_at` says, by default right after the prompt.
 Outcome fake(const std::string &out, int status, const std::string &err, long consumed,
-             std::size_t err_at = 14)
+             std::size_t err_at = prompt.size())
 {
 	Outcome run{};
 	std::memcpy(run.out, out.data(), out.size());
@@ -173,7 +177,7 @@ TEST(Check, ReadErrorAfterDigitsKeepsThem)
 	feed.read_error = EIO;
 	Outcome run;
 	run_in2cm(bytes("12"), 2, run, feed);
-	EXPECT_EQ(std::string(run.out, run.out_size), "Input inches: 12 inches =30.48 centimetre");
+	EXPECT_EQ(std::string(run.out, run.out_size), prompt + "12 inches =30.48 centimetre");
 	EXPECT_EQ(std::string(run.err, run.err_size), "in2cm: cannot read standard input: Input/output error\n");
 	EXPECT_EQ(run.status, 1);
 }
@@ -195,9 +199,9 @@ TEST(Check, ReadErrorOfAnyErrno)
 			feed.read_error = error;
 			Outcome run;
 			run_in2cm(bytes(input), input.size(), run, feed);
-			EXPECT_EQ(std::string(run.out, run.out_size), "Input inches: " + result) << error;
+			EXPECT_EQ(std::string(run.out, run.out_size), prompt + result) << error;
 			EXPECT_EQ(std::string(run.err, run.err_size), reason) << error;
-			EXPECT_EQ(std::string(run.both, run.both_size), "Input inches: " + reason + result) << error;
+			EXPECT_EQ(std::string(run.both, run.both_size), prompt + reason + result) << error;
 			EXPECT_EQ(run.status, 1) << error;
 			EXPECT_EQ(check_run(bytes(input), input.size(), run, feed), "") << error;
 		}
@@ -225,7 +229,7 @@ TEST(Check, ClosedDescriptorOnlyWithEbadfIsInputThatEnded)
 		feed.read_error = c.error;
 		Outcome run;
 		run_in2cm(bytes("12"), 2, run, feed);
-		EXPECT_EQ(std::string(run.out, run.out_size), "Input inches: 12 inches =30.48 centimetre") << c.error;
+		EXPECT_EQ(std::string(run.out, run.out_size), prompt + "12 inches =30.48 centimetre") << c.error;
 		EXPECT_EQ(std::string(run.err, run.err_size), c.err) << c.error;
 		EXPECT_EQ(run.status, c.status) << c.error;
 	}
@@ -244,15 +248,15 @@ TEST(Check, DiagnosticFollowsThePromptInOneFile)
 		int read_error;
 		std::string both;
 	} cases[] = {
-		{"abc", 0, "Input inches: in2cm: no number was read\n0 inches =0.00 centimetre"},
+		{"abc", 0, prompt + "in2cm: no number was read\n0 inches =0.00 centimetre"},
 		{"2147483648", 0,
-		 "Input inches: in2cm: number too large: the range is -2147483648 to 2147483647\n"
+		 prompt + "in2cm: number too large: the range is -2147483648 to 2147483647\n"
 		 "2147483647 inches =5454608384.00 centimetre"},
 		{"-2147483649", 0,
-		 "Input inches: in2cm: number too small: the range is -2147483648 to 2147483647\n"
+		 prompt + "in2cm: number too small: the range is -2147483648 to 2147483647\n"
 		 "-2147483648 inches =-5454608384.00 centimetre"},
 		{"12", EIO,
-		 "Input inches: in2cm: cannot read standard input: Input/output error\n12 inches =30.48 centimetre"},
+		 prompt + "in2cm: cannot read standard input: Input/output error\n12 inches =30.48 centimetre"},
 	};
 	for (const auto &c : cases) {
 		Feed feed;
@@ -263,7 +267,7 @@ TEST(Check, DiagnosticFollowsThePromptInOneFile)
 		EXPECT_EQ(check_run(bytes(c.input), c.input.size(), run, feed), "");
 	}
 
-	const std::string out = "Input inches: 0 inches =0.00 centimetre", err = "in2cm: no number was read\n";
+	const std::string out = prompt + "0 inches =0.00 centimetre", err = "in2cm: no number was read\n";
 	EXPECT_EQ(check_run(bytes("x"), 1, fake(out, 1, err, 0)), "");
 	EXPECT_NE(check_run(bytes("x"), 1, fake(out, 1, err, 0, 0)), "");
 	EXPECT_NE(check_run(bytes("x"), 1, fake(out, 1, err, 0, out.size())), "");
@@ -302,12 +306,12 @@ TEST(Harness, AnEarlierFailedWriteIsAWriteError)
 TEST(Check, ReportsEveryKindOfDifference)
 {
 	const std::string input = "51626\n";
-	const std::string good = "Input inches: 51626 inches =131130.05 centimetre";
+	const std::string good = prompt + "51626 inches =131130.05 centimetre";
 	ASSERT_EQ(check_run(bytes(input), input.size(), fake(good, 0, "", 5)), "");
 
 	// The digits that multiplying in single precision gives.
 	std::string report = check_run(bytes(input), input.size(),
-		fake("Input inches: 51626 inches =131130.03 centimetre", 0, "", 5));
+		fake(prompt + "51626 inches =131130.03 centimetre", 0, "", 5));
 	EXPECT_NE(report.find("131130.03"), std::string::npos) << report;
 	EXPECT_NE(report.find("131130.05"), std::string::npos) << report;
 
@@ -320,7 +324,7 @@ TEST(Check, ReportsEveryKindOfDifference)
 TEST(Check, WantsOneDiagnosticLineOnFailure)
 {
 	const std::string input = "x";
-	const std::string out = "Input inches: 0 inches =0.00 centimetre";
+	const std::string out = prompt + "0 inches =0.00 centimetre";
 	EXPECT_EQ(check_run(bytes(input), 1, fake(out, 1, "in2cm: no number was read\n", 0)), "");
 	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "", 0)), "");
 	EXPECT_NE(check_run(bytes(input), 1, fake(out, 0, "", 0)), "");
@@ -333,7 +337,7 @@ TEST(Check, WantsOneDiagnosticLineOnFailure)
 TEST(Check, WantsTheDiagnosticOfWhatWentWrong)
 {
 	const std::string small = "-99999999999\n";
-	const std::string out = "Input inches: -2147483648 inches =-5454608384.00 centimetre";
+	const std::string out = prompt + "-2147483648 inches =-5454608384.00 centimetre";
 	const std::string right = "in2cm: number too small: the range is -2147483648 to 2147483647\n";
 	EXPECT_EQ(check_run(bytes(small), small.size(), fake(out, 1, right, 12)), "");
 	const std::string wrong[] = {
@@ -346,7 +350,7 @@ TEST(Check, WantsTheDiagnosticOfWhatWentWrong)
 
 	Feed fails;
 	fails.read_error = EIO;
-	const std::string none = "Input inches: 0 inches =0.00 centimetre";
+	const std::string none = prompt + "0 inches =0.00 centimetre";
 	EXPECT_NE(check_run(bytes(""), 0, fake(none, 1, "in2cm: no number was read\n", 0), fails), "");
 }
 
