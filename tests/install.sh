@@ -42,5 +42,5 @@ echo "ok: installed $got"
 out=$(echo 10 | ${IN2CM_EMULATOR:-} "$prefix/$program" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "the installed $program exited with $status: $out"
-[ "$out" = "$(answer 10)" ] || fail "the installed $program wrote [$out]"
+[ "$out" = "$(answer 10)" ] || fail "the installed $program wrote [$out], want [$(answer 10)] (tests/words.txt's prompt, tests/cases.txt's line)"
 echo "ok: $out"

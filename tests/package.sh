@@ -191,7 +191,7 @@ tgz)
 	readelf -l "$program" | grep -q 'INTERP' && fail "the portable program asks for a dynamic loader"
 	readelf -d "$program" | grep -q 'NEEDED' && fail "the portable program needs shared libraries"
 	got=$(echo 10 | env -i "$program") || fail "the portable program failed with an empty environment"
-	[ "$got" = "$(answer 10)" ] || fail "with an empty environment it wrote [$got]"
+	[ "$got" = "$(answer 10)" ] || fail "with an empty environment it wrote [$got], want [$(answer 10)] (tests/words.txt's prompt, tests/cases.txt's line)"
 	# The README's install, as written, in a home of its own where
 	# ~/.local/bin is not on PATH yet, as on a new account: then the
 	# program runs from PATH in that shell, and man finds its page.
@@ -225,5 +225,5 @@ esac
 [ "$built" = - ] || cmp "$built" "$program" || fail "the packaged program is not the file the tests ran ($built)"
 got=$(echo 10 | ${IN2CM_EMULATOR:-} "$program") || fail "the packaged program failed"
 want=$(answer 10)
-[ "$got" = "$want" ] || fail "the packaged program wrote [$got], want [$want]"
+[ "$got" = "$want" ] || fail "the packaged program wrote [$got], want [$want] (tests/words.txt's prompt, tests/cases.txt's line)"
 echo "ok: $got"

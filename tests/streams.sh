@@ -31,7 +31,8 @@ expect() {
 		[ ! -s err ] || crlf err
 		tr -d '\r' < err > err.lf && mv err.lf err ;;
 	esac
-	[ "$2" = - ] || cmp -s want.out out || fail "stdout is [$(cat out)], want [$2]"
+	[ "$2" = - ] || cmp -s want.out out ||
+		fail "stdout is [$(cat out)], want [$2] (tests/words.txt's prompt, tests/cases.txt's lines)"
 	cmp -s want.err err || fail "stderr is [$(cat err)], want [$3]"
 	[ "$status" -eq "$1" ] || fail "status is $status, want $1"
 }

@@ -81,7 +81,7 @@ if ! wait_for "$(prompt | sed 's/ *$//')"; then
 	if [ -n "$emulator" ] && screen | grep -q "^${emulator%% *}"; then
 		echo "SKIP: the emulator's console cannot run here:"; screen; exit 77
 	fi
-	echo "FAIL: no prompt appeared"; screen; exit 1
+	echo "FAIL: the prompt [$(prompt)], as tests/words.txt has it, did not appear"; screen; exit 1
 fi
 if [ -n "$feed" ]; then
 	screen | grep -qF 'inches =' && { echo "FAIL: the result came with the prompt"; screen; exit 1; }
