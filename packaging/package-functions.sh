@@ -1,10 +1,12 @@
 # Sourced by the scripts that build, release or check the packages: what
 # each package is called, and how they are all built.
 
-# in2cm_version DIR: the project's version, from DIR/CMakeLists.txt.
-in2cm_version() { sed -n 's/^project(in2cm VERSION \([0-9.]*\) .*/\1/p' "$1/CMakeLists.txt"; }
-# in2cm_description DIR: the project's one-line description, likewise.
-in2cm_description() { sed -n 's/^project(in2cm VERSION [0-9.]* DESCRIPTION "\([^"]*\)".*/\1/p' "$1/CMakeLists.txt"; }
+# in2cm_version DIR: the project's version, from its home,
+# DIR/packaging/in2cm.spec's Version, as CMakeLists.txt reads it.
+in2cm_version() { sed -n 's/^Version: *\([0-9.]*\)$/\1/p' "$1/packaging/in2cm.spec"; }
+# in2cm_description DIR: the project's one-line description, from
+# DIR/CMakeLists.txt.
+in2cm_description() { sed -n 's/^project(in2cm VERSION [^ ]* DESCRIPTION "\([^"]*\)".*/\1/p' "$1/CMakeLists.txt"; }
 
 # in2cm_epoch DIR: the time of the last commit of the checkout DIR, which
 # every time stamp of a release takes: its committer's, as

@@ -36,7 +36,7 @@ lacking=$(in2cm_lacking . signing | tr '\n' ' ')
 [ -z "$lacking" ] || refuse "these Debian packages are not installed: ${lacking% };" \
 	"install them with: sudo apt-get install --no-install-recommends ${lacking% }"
 version=$(in2cm_version .)
-[ -n "$version" ] || refuse "no project(in2cm VERSION ...) in CMakeLists.txt"
+[ -n "$version" ] || refuse "no Version: in packaging/in2cm.spec"
 for var in IN2CM_RELEASE_URL IN2CM_PROJECT_URL; do
 	case ${!var:-https://} in
 	https://* | http://*) ;;
