@@ -17,7 +17,7 @@
 # tree is clean, HEAD carries the tag vVERSION, the changelogs' newest
 # entries (CHANGELOG.md's, and the revisions of packaging/debian/changelog
 # and packaging/in2cm.spec, whose Version too) name VERSION and one day,
-# and the manual page's date and the copyright years agree with it.  Every
+# and the manual page's date is not after it.  Every
 # time stamp is the tagged commit's, so that the same tag gives the same
 # bytes anywhere; the build runs in the caller's locale.
 set -euo pipefail
@@ -58,12 +58,12 @@ changelogs=$(sh tests/changelogs.sh "$version" CHANGELOG.md packaging/debian/cha
 	refuse "$changelogs"
 date=$(sed -n '1,/^## /s/^## [^ ]* (\([0-9-]*\))$/\1/p' CHANGELOG.md)
 dd=$(date -u -d "$date" '+%B %-d, %Y')
-year=$(date -u -d "$date" +%Y)
+# The page's date is that of its own last change, which may be older
+# than the release, but not newer.
 page_date=$(sed -n 's/^\.Dd //p' man/in2cm.1)
-[ "$page_date" = "$dd" ] || refuse "man/in2cm.1 has .Dd $page_date, the changelogs $dd"
-for file in LICENSE packaging/debian/copyright .reuse/dep5; do
-	grep -q "Copyright.* $year " "$file" || refuse "$file names no copyright year $year"
-done
+page_day=$(date -u -d "$page_date" +%F 2> /dev/null) || refuse "man/in2cm.1's .Dd [$page_date] is no date"
+[ "$(date -u -d "$page_day" +'%B %-d, %Y')" = "$page_date" ] || refuse "man/in2cm.1's .Dd [$page_date] is not written as mdoc writes a date"
+[ "$page_day" \< "$date" ] || [ "$page_day" = "$date" ] || refuse "man/in2cm.1 has .Dd $page_date, after the release's day, $dd"
 
 # A signature that users can check with KEYS alone.
 if [ -n "${IN2CM_GPG_KEY:-}" ]; then

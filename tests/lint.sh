@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a distribution's own checker and wants it quiet.
-#   lint.sh manual MAN_PAGE VERSION | hardening PROGRAM | static-pie PROGRAM |
+#   lint.sh manual MAN_PAGE | hardening PROGRAM | static-pie PROGRAM |
 #           lintian CHANGES | rpmlint RPM | blhc BUILD_LOG
 # Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
@@ -19,9 +19,11 @@ manual)
 	need mandoc mandoc
 	out=$(mandoc -Tlint -W warning "$file" 2>&1); status=$?
 	[ "$status" -eq 0 ] && [ -z "$out" ] || fail "mandoc -Tlint says: $out"
-	# man-db's groff prints .Os in the footer, "BSD" when it is empty.
+	# man-db's groff prints .Os in the footer, "BSD" when it is empty; the
+	# page names no version, which would be one more place for a release
+	# to change.
 	os=$(grep '^\.Os' "$file")
-	[ "$os" = ".Os in2cm $object" ] || fail "the page has [$os], want [.Os in2cm $object]" ;;
+	[ "$os" = ".Os in2cm" ] || fail "the page has [$os], want [.Os in2cm]" ;;
 hardening)
 	need hardening-check devscripts
 	out=$(hardening-check "$file" 2>&1)
