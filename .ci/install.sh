@@ -13,6 +13,7 @@ lacking=$(in2cm_lacking . "$@")
 [ -z "$list" ] || { echo $lacking; exit 0; }
 [ -n "$lacking" ] || { echo "ci: nothing to install for $*"; exit 0; }
 echo "ci: installing" $lacking
+start=$SECONDS
 # In CI, without man-db's trigger, which indexes every manual page again
 # after each install: the flag that it reads is put back after, and
 # man-db's daily job indexes the new pages.
@@ -24,4 +25,5 @@ flag=/var/lib/man-db/auto-update status=0
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $lacking ||
 	status=$?
 [ -z "$flag" ] || touch "$flag"
+echo "ci: installed $(echo $lacking | wc -w) packages and what they depend on in $((SECONDS - start)) s, with status $status"
 exit "$status"
