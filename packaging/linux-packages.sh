@@ -115,7 +115,8 @@ done
 [ -f "$out/in2cm_${deb_version}_amd64.deb" ] || fail "dpkg-buildpackage made no in2cm_${deb_version}_amd64.deb"
 # For CI's audit of its job's line of .ci/packages (.ci/job.sh), which must
 # bring these Build-Depends: the build profiles of this build.
-[ -z "${IN2CM_USES_LOG:-}" ] || echo "dpkg-buildpackage profiles: $nocheck" >> "$IN2CM_USES_LOG"
+# And what the builds inside used, which are the caller's uses too.
+[ -z "${IN2CM_USES_LOG:-}" ] || { echo "dpkg-buildpackage profiles: $nocheck"; cat "$work/deb.uses"; } >> "$IN2CM_USES_LOG"
 # Build-Depends, tried against what the build used: each name, without its
 # version and profiles, and build-essential, which every Debian build has.
 build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/{/^Build-Depends:/s/^[^:]*://;/^[A-Z]/d;p;}' "$unpacked/debian/control" |
@@ -136,6 +137,7 @@ run "$out/rpmbuild.log" env IN2CM_USES_LOG="$work/rpm.uses" \
 # check them (--nodeps), and Fedora's build would stop on a missing one.
 build_requires=$(rpmspec -q --buildrequires ${nocheck:+--without check} "$unpacked/packaging/in2cm.spec" | sed 's/[ <>=].*//') ||
 	fail "rpmspec cannot read the spec's BuildRequires"
+[ -z "${IN2CM_USES_LOG:-}" ] || cat "$work/rpm.uses" >> "$IN2CM_USES_LOG"
 unrequired=$(in2cm_unrequired "$work/rpm.uses" "$top/packaging/fedora-names" $build_requires) ||
 	fail "cannot tell what the rpm build used"
 [ -z "$unrequired" ] || fail "rpmbuild used what its BuildRequires do not bring:" \

@@ -24,6 +24,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 . packaging/package-functions.sh
+. packaging/brought.sh
 refuse() { echo "release: $*" >&2; exit 1; }
 had_lc_all=${LC_ALL+yes} caller_lc_all=${LC_ALL-}
 export LC_ALL=C
@@ -88,9 +89,10 @@ trap 'rm -rf "$work"' EXIT
 git -c advice.detachedHead=false clone -q --no-local --branch "$tag" "$top" "$work/in2cm"
 epoch=$(in2cm_epoch "$work/in2cm")
 echo "release: building $tag in $work/in2cm, on $(stat -f -c %T "$work"), at SOURCE_DATE_EPOCH=$epoch"
+# What the builds say they used (in2cm_uses, uses), for BUILDINFO.
 (
 	cd "$work/in2cm"
-	export SOURCE_DATE_EPOCH=$epoch
+	export SOURCE_DATE_EPOCH=$epoch IN2CM_USES_LOG=$work/uses.log
 	if [ -n "$had_lc_all" ]; then export LC_ALL=$caller_lc_all; else unset LC_ALL; fi
 	in2cm_build_packages
 ) > "$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; refuse "building $tag failed"; }
@@ -103,13 +105,14 @@ done
 git -C "$work/in2cm" archive --format=tar --prefix="in2cm-$version/" "$tag" | gzip -9n > "$dist/in2cm-$version.tar.gz"
 mkdir "$work/spdx" && tar xzf "$dist/in2cm-$version.tar.gz" -C "$work/spdx" &&
 	in2cm_spdx "$work/spdx/in2cm-$version" "$dist/in2cm-$version.spdx" || refuse "cannot write the SPDX document (reuse)"
-# What built it, as Debian's .buildinfo records it: the Debian package and
-# version of every tool that made an artefact; the compiler as the
-# release's g++ names it (g++-12 on Debian 12, g++-14 on 13).
-compiler=$(dpkg-query -W -f '${Depends}' g++ 2> /dev/null | grep -o 'g++-[0-9][0-9]*' | head -n 1)
-tools="binutils binutils-mingw-w64-x86-64 cmake coreutils dpkg-dev g++ ${compiler:-g++-VERSION} g++-mingw-w64-x86-64-posix
-	gcc-mingw-w64-x86-64-posix-runtime git gzip libc6-dev musl-dev libfaketime mingw-w64-x86-64-dev msitools ninja-build
-	osslsigncode rpm tar wixl strip-nondeterminism python3 base-files reuse debhelper dpkg"
+# What built it, as Debian's .buildinfo records it: the packages whose
+# files the builds said they used (the compiler, the linker, CMake, the
+# packagers, the signer...), with everything that they depend on (the C
+# and C++ libraries' headers among them) and what every Debian system has,
+# each at its version here.
+tools=$(in2cm_owners "$work/uses.log" | cut -d ' ' -f 1 | tr ',' '\n' | sort -u)
+[ -n "$tools" ] || refuse "the builds said that they used nothing ($work/uses.log): BUILDINFO cannot say what built them"
+tools=$(in2cm_closure $tools | grep -v "^<")
 {
 	echo "Format: 1.0"
 	echo "Source: in2cm"
