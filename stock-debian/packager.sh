@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds the source tarball as a distribution's packager would, on a stock
-# Debian 13 or 12: git archive of HEAD, as a release holds it, in a new
+# Debian release: git archive of HEAD, as a release holds it, in a new
 # minbase root with build-essential and the recipe's Build-Depends only
 # (as sbuild builds), unpacked by a normal user with no git repository,
 # who lays out packaging/debian as debian/ beside an orig tarball and runs
@@ -12,14 +12,14 @@
 # build's log, and autopkgtest on the built .deb.  Says how long each took.
 # Too long for CI, and it needs the Debian archive.
 #   stock-debian/packager.sh [SUITE [WORK_DIR]]
-# SUITE is trixie (Debian 13) or bookworm (Debian 12, the default); WORK_DIR
+# SUITE is one of packaging/debian-releases's (the first by default); WORK_DIR
 # is /var/tmp/in2cm-packager-SUITE unless given.  Needs root and Debian's
 # mmdebstrap.  Exits 0 when all pass.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-prog=packager suite=${1:-bookworm}
-work=${2:-/var/tmp/in2cm-packager-$suite}
+prog=packager suite=${1:-}
 . "$top/stock-debian/root.sh"
+work=${2:-/var/tmp/in2cm-packager-$suite}
 . "$top/packaging/package-functions.sh"
 version=$(in2cm_version "$top")
 source=in2cm-$version
@@ -59,7 +59,7 @@ built in2cm-binnmu.build "a binNMU, dpkg-buildpackage -B" \
 
 # The checkers, which a distribution's tools run on what it built, and
 # rpm with what the README's package line brings of it (elfutils, for
-# Debian 13's debuginfo package).
+# rpm 4.20's debuginfo package).
 within "$dir" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian blhc autopkgtest rpm elfutils \
 	> /dev/null"
 # rpmbuild -ta on the tarball as it is, as Fedora's packagers take it (on

@@ -1,12 +1,12 @@
 # Sourced by the scripts of this folder, after each sets prog (its name),
-# suite and work: refuses a suite that is not bookworm or trixie, a caller
-# who is not root and a machine without mmdebstrap; makes stock Debian
-# roots and runs commands in them, and takes down what it mounted when the
-# script ends.
-case $suite in
-bookworm | trixie) ;;
-*) echo "$prog: the suite is bookworm or trixie, not $suite"; exit 2 ;;
-esac
+# suite (empty for the oldest supported), and then work: refuses a suite that
+# packaging/debian-releases does not name, a caller who is not root and a
+# machine without mmdebstrap; makes stock Debian roots and runs commands
+# in them, and takes down what it mounted when the script ends.
+suites=$(awk '!/^#/ && NF == 2 { print $2 }' "$top/packaging/debian-releases")
+suite=${suite:-$(printf '%s\n' "$suites" | head -n 1)}
+printf '%s\n' "$suites" | grep -qx -- "$suite" ||
+	{ echo "$prog: the suite is one of packaging/debian-releases's, $(echo $suites), not $suite"; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "$prog: run as root"; exit 2; }
 command -v mmdebstrap > /dev/null || { echo "$prog: mmdebstrap is not installed (Debian package mmdebstrap)"; exit 2; }
 mounted=()

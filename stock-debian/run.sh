@@ -1,5 +1,5 @@
 #!/bin/bash
-# Tries the project on a stranger's machine: a stock Debian 13 or 12, as
+# Tries the project on a stranger's machine: a stock Debian release, as
 # mmdebstrap --variant=minbase makes it, with /tmp on a tmpfs, not on the
 # image that CI runs on.  In one new root, a user who may use sudo runs the
 # README's two commands as written, in a checkout of their own; in
@@ -11,15 +11,15 @@
 # by cheaper means; run it before a change that touches what a fresh
 # machine needs.
 #   stock-debian/run.sh [SUITE [WORK_DIR]]
-# SUITE is trixie (Debian 13) or bookworm (Debian 12, the default); WORK_DIR
+# SUITE is one of packaging/debian-releases's (the first by default); WORK_DIR
 # is /var/tmp/in2cm-stock-SUITE unless given.
 # Needs root and Debian's mmdebstrap; every root is made from the Debian
 # archive, so it needs to reach it.  Exits 0 when both pass.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-prog=stock-debian suite=${1:-bookworm}
-work=${2:-/var/tmp/in2cm-stock-$suite}
+prog=stock-debian suite=${1:-}
 . "$top/stock-debian/root.sh"
+work=${2:-/var/tmp/in2cm-stock-$suite}
 # What the program writes for 10, which ends the README's build command.
 . "$top/tests/helpers.sh"
 want=$(answer 10)
