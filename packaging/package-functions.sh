@@ -51,7 +51,7 @@ in2cm_artefact() {
 # every build of one commit (the build host, the build time and the
 # files' times from SOURCE_DATE_EPOCH), the documents in
 # /usr/share/doc/in2cm as Fedora has them, and no debuginfo package, which
-# Debian 13's rpm makes and no release of ours ships (its find-debuginfo
+# rpm 4.20 makes and no release of ours ships (its find-debuginfo
 # gives the program a build ID that depends on the folder it was built
 # in).  rpm 4.18 clamps the files' times with
 # clamp_mtime_to_source_date_epoch, which it defines to 0; rpm 4.20 no

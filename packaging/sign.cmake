@@ -22,7 +22,7 @@ foreach(var IN LISTS needed)
   endif()
 endforeach()
 if(DEFINED SIGNATURE)
-  # Debian 12's osslsigncode, 2.5, extracts a program's signature with the
+  # osslsigncode 2.5 extracts a program's signature with the
   # 8 bytes of its WIN_CERTIFICATE header first (a length, revision 2.0,
   # the PKCS#7 type), and attaches it only so; later versions write and
   # take the DER alone.  openssl reads the DER.

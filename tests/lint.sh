@@ -54,7 +54,7 @@ lintian)
 	rm -rf "$tmp"
 	# What only a published project can clear: a bug that its first upload
 	# closes, a home page, a watch file and the upstream metadata that
-	# name where it lives.  And Debian 12's lintian knows only its own
+	# name where it lives.  And lintian 2.116 knows only its own
 	# policy, older than the one that the recipe follows.
 	out=$(printf '%s\n' "$out" | grep -v '^running with root privileges is not recommended!$' |
 		grep -vE '^[EWIPX]: in2cm( source)?: (initial-upload-closes-no-bugs|no-homepage-field|debian-watch-file-is-missing|upstream-metadata-missing-[a-z-]+|newer-standards-version [0-9.]+ \(current is [0-9.]+\))( |$)')
@@ -67,7 +67,7 @@ rpmlint)
 	# empty.  Signing is the distribution's step, and the project has no
 	# home page.  rpmlint 2.4 looks for a manual page named after the
 	# section, not the program, so it misses every one; package.sh checks
-	# that it is there.  rpmlint 2.7 (Debian 13's) spells the summary and
+	# that it is there.  rpmlint 2.7 spells the summary and
 	# the description against American English, and "centimetres" is the
 	# program's word.  Fedora's guidelines have dropped the Group tag,
 	# which rpmlint wants without their configuration.

@@ -141,15 +141,15 @@ rpm)
 		[ "$after" = "$want" ] || fail "with the macros of rpm $macros, our release's rpmbuild is given [$after], want [$want]"
 	done
 	echo "our release's rpmbuild clamps the times with this rpm's macros and with rpm 4.20's"
-	# Debian 12's rpm makes no debuginfo package; Debian 13's does
+	# rpm 4.18 makes no debuginfo package; rpm 4.20 does
 	# (_enable_debug_packages 1), whose find-debuginfo gives the program a
 	# build ID that depends on the build's folder: our release's rpmbuild
 	# makes none, and in2cm.spec then strips the program as it links it.
 	# Fedora's rpm keeps its debuginfo package, which strips it.
 	need rpmspec rpm
 	none=$(in2cm_rpm_defines "$tree" | grep '^_enable_debug_packages ')
-	for rpm_case in "debian-12:_enable_debug_packages %{nil}:ON" "fedora:_enable_debug_packages 1:OFF" \
-		"debian-13:_enable_debug_packages 1:ON:$none"; do
+	for rpm_case in "rpm 4.18:_enable_debug_packages %{nil}:ON" "fedora:_enable_debug_packages 1:OFF" \
+		"rpm 4.20:_enable_debug_packages 1:ON:$none"; do
 		IFS=: read -r name enabled want ours <<-EOF
 		$rpm_case
 		EOF

@@ -208,7 +208,7 @@ mkdir stock && dpkg -L $gnupg $(dpkg-query -W -f '${Package} ${Priority}\n' | aw
 	{ cat readme.log; fail "the README's command does not check the sums of a folder with the .deb alone"; }
 ok "the README's commands check the signature with KEYS, and the sums of a folder with the .deb alone"
 # With the osslsigncode installed, and with each other version that apt
-# offers (Debian 12's own, where a newer one is installed), unpacked beside.
+# offers (2.5, where a newer one is installed), unpacked beside.
 installed=$(dpkg-query -W -f '${Version}' osslsigncode 2> /dev/null || echo none)
 [ -n "$(apt-cache madison osslsigncode 2> /dev/null)" ] || skip "apt knows no osslsigncode to fetch: run apt-get update"
 for other in $(apt-cache madison osslsigncode 2> /dev/null | awk -v v="$installed" '$3 != v { print $3 }'); do
@@ -243,7 +243,7 @@ for signer in "$installed" $(echo "$others" | sed 1d); do
 	ok "with osslsigncode $signer, check-release finds the signed release the same"
 done
 # Another key: the bytes are the same, the signature is what fails.  This
-# time with TMPDIR, where check-release builds, on a tmpfs (Debian 13's,
+# time with TMPDIR, where check-release builds, on a tmpfs (as on Debian 13,
 # Fedora's and Arch's /tmp), and check-release.sh taken from a checkout
 # owned by another user.
 bin=""
