@@ -34,11 +34,16 @@ root() {
 	cp /etc/resolv.conf "$dir/etc/resolv.conf"
 }
 # within ROOT USER COMMAND: COMMAND in ROOT's shell, as USER, with a login's
-# environment and no standard input.
+# environment and no standard input.  The root is entered as a machine's
+# or a container's is, as a mount of its own in a mount namespace of its
+# own: what runs there may make namespaces of its own (a plain chroot's
+# / is no mount, whose propagation unshare cannot set).
 within() {
-	chroot "$1" /usr/sbin/runuser -l "$2" -c "$3" < /dev/null
+	unshare --mount sh -c 'mount --rbind "$1" "$1" && exec chroot "$1" /usr/sbin/runuser -l "$2" -c "$3"' sh \
+		"$1" "$2" "$3" < /dev/null
 }
 # offline ROOT USER COMMAND: the same, without a network.
 offline() {
-	unshare --net chroot "$1" /usr/sbin/runuser -l "$2" -c "$3" < /dev/null
+	unshare --net --mount sh -c 'mount --rbind "$1" "$1" && exec chroot "$1" /usr/sbin/runuser -l "$2" -c "$3"' sh \
+		"$1" "$2" "$3" < /dev/null
 }
