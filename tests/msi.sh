@@ -107,7 +107,9 @@ $wine msiexec /x "$msi" /qn > /dev/null 2>&1 || fail "msiexec /x failed"
 removed
 
 # Over an older version, built from the same files with the released codes,
-# it leaves one in2cm, the newer.
+# it leaves one in2cm, the newer.  No release has been tagged yet, so the
+# older one is today's installer source at version 1.0.0, not a released
+# installer's (HACKING's Releasing says what to keep once there is one).
 "$cmake" -DVERSION=1.0.0 "-DOUTPUT=$work/older.msi" "$@" -P "$(dirname "$0")/../packaging/build-msi.cmake" ||
 	fail "cannot build the older installer"
 # The same version with another README is another package.
