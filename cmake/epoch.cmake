@@ -1,7 +1,7 @@
 # The time that every time stamp of a build takes, into IN2CM_EPOCH: the
 # last commit's (its committer's, which a rebase or a cherry-pick moves,
 # not its author's), unless SOURCE_DATE_EPOCH says otherwise.  Outside
-# git, in the tree of a source tarball, packaging/epoch holds the commit's
+# git, in the tree of a source tarball, packaging/commit-time holds the commit's
 # time, which git archive wrote there.  A tree with neither (one copied
 # without its .git) takes the day of the newest entry of
 # packaging/in2cm.spec's changelog, at midnight UTC, and says so: the same
@@ -20,7 +20,7 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
     message(FATAL_ERROR "in2cm: SOURCE_DATE_EPOCH is not a number of seconds: ${IN2CM_EPOCH}")
   endif()
 else()
-  file(STRINGS "${IN2CM_SOURCE}/packaging/epoch" IN2CM_EPOCH LIMIT_COUNT 1)
+  file(STRINGS "${IN2CM_SOURCE}/packaging/commit-time" IN2CM_EPOCH LIMIT_COUNT 1)
   if(NOT IN2CM_EPOCH MATCHES "^[0-9]+$")
     # (git's words in its own language, which are read below.)
     set(lc_all "$ENV{LC_ALL}")

@@ -38,7 +38,7 @@ require dpkg-buildpackage:dpkg-dev dh:debhelper rpmbuild:rpm rpmspec:rpm
 mkdir -p "$out" && out=$(cd "$out" && pwd) || exit 1
 version=$(in2cm_version "$top")
 # The time that the rest of the build takes (cmake/epoch.cmake): the
-# copy's packaging/epoch is not git archive's.
+# copy's packaging/commit-time is not git archive's.
 # (Its last line; one before says where a tree outside git took it.)
 epoch=$(cmake -DIN2CM_SOURCE="$top" -P "$top/cmake/epoch.cmake" 2>&1) || fail "$epoch"
 printf '%s\n' "$epoch" | sed '$d'

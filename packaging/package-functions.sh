@@ -86,10 +86,10 @@ in2cm_differing() {
 # TREE, a source tarball unpacked, the same wherever it is made: reuse
 # names the document with a random UUID and the time it ran, so it is
 # named after the version and the commit's time, which the tarball's
-# packaging/epoch holds, and dated then.
+# packaging/commit-time holds, and dated then.
 in2cm_spdx() {
 	local epoch version said status=0
-	epoch=$(cat "$1/packaging/epoch") version=$(in2cm_version "$1")
+	epoch=$(cat "$1/packaging/commit-time") version=$(in2cm_version "$1")
 	# (What reuse says besides, a deprecation say, is shown only when it
 	# fails.)
 	said=$(mktemp) || return 1

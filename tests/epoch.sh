@@ -3,8 +3,8 @@
 # time, which a rebase or a cherry-pick moves, not its author's: in a
 # throwaway repository whose one commit was authored long before it was
 # made, the configure step (cmake/epoch.cmake), git archive's
-# packaging/epoch and release.sh's (in2cm_epoch) must each give the
-# committer's.  In a source tarball, packaging/epoch holds its time
+# packaging/commit-time and release.sh's (in2cm_epoch) must each give the
+# committer's.  In a source tarball, packaging/commit-time holds its time
 # already, and git archive's part is not tried.
 #   epoch.sh SOURCE WORK_DIR CMAKE
 set -u
@@ -14,10 +14,10 @@ source=$1 work=$2/epoch cmake=$3 check=epoch
 need git git
 rm -rf "$work" && mkdir -p "$work/repo/packaging" || exit 1
 cd "$work/repo" || exit 1
-template=$(cat "$source/packaging/epoch")
+template=$(cat "$source/packaging/commit-time")
 case $template in
-*[!0-9]*) cp "$source/.gitattributes" . && cp "$source/packaging/epoch" packaging/ || exit 1 ;;
-*) template="" && echo "no time: a source tarball's, tried without git archive" > packaging/epoch ;;
+*[!0-9]*) cp "$source/.gitattributes" . && cp "$source/packaging/commit-time" packaging/ || exit 1 ;;
+*) template="" && echo "no time: a source tarball's, tried without git archive" > packaging/commit-time ;;
 esac
 authored=1700000000 committed=1700086400
 git init -q . && git add -A &&
@@ -31,8 +31,8 @@ got=$(env -u SOURCE_DATE_EPOCH "$cmake" -DIN2CM_SOURCE="$work/repo" -P "$source/
 got=$(in2cm_epoch "$work/repo")
 [ "$got" = "$committed" ] || fail "in2cm_epoch, which release.sh takes, gives $got, not the commit's time $committed"
 if [ -n "$template" ]; then
-	got=$(git archive HEAD packaging/epoch | tar xOf -)
-	[ "$got" = "$committed" ] || fail "git archive writes $got into packaging/epoch, not the commit's time $committed"
+	got=$(git archive HEAD packaging/commit-time | tar xOf -)
+	[ "$got" = "$committed" ] || fail "git archive writes $got into packaging/commit-time, not the commit's time $committed"
 	echo "ok: the configure step, release.sh and git archive take the commit's time, not the author's"
 else
 	echo "ok: the configure step and release.sh take the commit's time, not the author's (a tarball: git archive is not tried)"
@@ -41,7 +41,7 @@ fi
 # the day of in2cm.spec's newest changelog entry, at midnight UTC, as date
 # reads it, said, and the same each time.
 mkdir "$work/copy" && cp -r "$source/cmake" "$work/copy/" && mkdir "$work/copy/packaging" &&
-	cp "$source/packaging/in2cm.spec" "$work/copy/packaging/" && printf '$Format:%%ct$\n' > "$work/copy/packaging/epoch" ||
+	cp "$source/packaging/in2cm.spec" "$work/copy/packaging/" && printf '$Format:%%ct$\n' > "$work/copy/packaging/commit-time" ||
 	fail "cannot copy the tree"
 day=$(sed -n 's/^\* [A-Z][a-z][a-z] \([A-Z][a-z][a-z] [0-9]* [0-9]*\) .*/\1/p' "$source/packaging/in2cm.spec" | head -n 1)
 want=$(TZ=UTC date -d "$day" +%s) || fail "the changelog's newest day [$day] is no date"
