@@ -146,21 +146,7 @@ if ! (cd "$dir" && sha256sum --ignore-missing -c SHA256SUMS) > "$work/sums.log" 
 fi
 stage="the signature"
 if [ -n "$keyring" ] && grep -q '^-----BEGIN PGP PUBLIC KEY BLOCK-----' "$keyring"; then
-	python3 -c '
-import base64, sys
-blocks, inside, body = [], False, []
-for line in open(sys.argv[1], encoding="ascii", errors="replace"):
-    line = line.strip()
-    if line == "-----BEGIN PGP PUBLIC KEY BLOCK-----":
-        inside, body, headers = True, [], True
-    elif line == "-----END PGP PUBLIC KEY BLOCK-----":
-        blocks.append(base64.b64decode("".join(body)))
-        inside = False
-    elif inside and headers:
-        headers = line != ""
-    elif inside and not line.startswith("="):
-        body.append(line)
-sys.stdout.buffer.write(b"".join(blocks))' "$keyring" > "$work/keyring.gpg" ||
+	python3 "$(dirname "$(realpath "$0")")/dearmor.py" "$keyring" > "$work/keyring.gpg" ||
 		cannot "the armored keyring $keyring cannot be read"
 	keyring_file=$work/keyring.gpg
 else
