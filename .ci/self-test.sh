@@ -24,7 +24,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 mkdir -p "$copy/.ci" "$copy/tests"
-cp "$top/.ci/run" "$top/.ci/job.sh" "$top/.ci/install.sh" "$copy/.ci/"
+cp "$top/.ci/run" "$top/.ci/job.sh" "$top/.ci/readme-jobs.sh" "$top/.ci/install.sh" "$copy/.ci/"
 cp "$top/tests/strict.sh" "$top/tests/helpers.sh" "$copy/tests/"
 mkdir "$copy/packaging" && cp "$top/packaging/package-functions.sh" "$top/packaging/brought.sh" "$copy/packaging/"
 cp "$top/README.md" "$copy/"
