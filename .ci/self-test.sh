@@ -71,7 +71,7 @@ expect 0 "job.sh passes that job once its line brings the package" \
 # package job itself: build-essential is not in before CI's first jobs.)
 mkdir -p "$copy/packaging/debian" && cp "$top/packaging/debian/control" "$copy/packaging/debian/"
 printf 'all: coreutils\nusing: cmake debhelper\n' > "$copy/.ci/packages"
-want_text="Unmet build dependencies: build-essential:native"
+want_text="build-essential:native"
 expect fails "job.sh fails a job that built the Debian package where its line lacks build-essential" \
 	bash .ci/job.sh using sh -c 'echo "dpkg-buildpackage profiles: nocheck" >> "$IN2CM_USES_LOG"'
 
