@@ -50,7 +50,7 @@ in2cm_unbrought() {
 }
 
 # in2cm_unrequired LOG NAMES REQUIRE...: the same for an .rpm's build on
-# Debian, held to the spec's BuildRequires, REQUIRE: each file that LOG
+# Debian, held to in2cm.spec's BuildRequires, REQUIRE: each file that LOG
 # names whose Debian package NAMES (packaging/fedora-names) gives no
 # Fedora name among them, nor the build root's ("-"), as "OWNER FILE
 # FEDORA" a line, FEDORA being "?" where NAMES has none.  What every

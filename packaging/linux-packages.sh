@@ -136,7 +136,7 @@ run "$out/rpmbuild.log" env IN2CM_USES_LOG="$work/rpm.uses" \
 # the Debian packages whose files the build used: Debian's rpm cannot
 # check them (--nodeps), and Fedora's build would stop on a missing one.
 build_requires=$(rpmspec -q --buildrequires ${nocheck:+--without check} "$unpacked/packaging/in2cm.spec" | sed 's/[ <>=].*//') ||
-	fail "rpmspec cannot read the spec's BuildRequires"
+	fail "rpmspec cannot read in2cm.spec's BuildRequires"
 [ -z "${IN2CM_USES_LOG:-}" ] || cat "$work/rpm.uses" >> "$IN2CM_USES_LOG"
 unrequired=$(in2cm_unrequired "$work/rpm.uses" "$top/packaging/fedora-names" $build_requires) ||
 	fail "cannot tell what the rpm build used"
