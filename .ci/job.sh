@@ -29,7 +29,7 @@ rm -f "$IN2CM_USES_LOG"
 workflow() {
 	cmake --workflow --preset "$1" 2>&1 | tee "$log.workflow"
 	local status=${PIPESTATUS[0]}
-	[ "$status" -eq 0 ] || return "$status"
+	[ "$status" -eq 0 ] || { rm -f "$log.workflow"; return "$status"; }
 	ran_workflow "$1" "$log.workflow"
 }
 # ran_workflow NAME OUTPUT: that OUTPUT, a file, shows every step of the

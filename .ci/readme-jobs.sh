@@ -115,7 +115,8 @@ readme_test() {
 	local before after
 	before=$(reader_leaves)
 	as_reader "$command" 2>&1 | tee "$log.workflow"
-	[ "${PIPESTATUS[0]}" -eq 0 ] && ran_workflow test "$log.workflow" || return 1
+	[ "${PIPESTATUS[0]}" -eq 0 ] || { rm -f "$log.workflow"; return 1; }
+	ran_workflow test "$log.workflow" || return 1
 	after=$(reader_leaves)
 	[ "$before" = "$after" ] || { echo "ci: the tests left these outside the tree:"; comm -13 <(echo "$before") <(echo "$after");
 		return 1; }
