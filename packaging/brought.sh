@@ -9,8 +9,11 @@
 in2cm_closure() {
 	{ apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
 		--no-replaces --no-enhances "$@" 2> /dev/null | grep -v '^ '
-		dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; } | sort -u
+		in2cm_required; } | sort -u
 }
+# in2cm_required: the installed packages that every Debian system has
+# (priority required), a name a line.
+in2cm_required() { dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; }
 
 # in2cm_owners LOG: each file that LOG names (the files that builds and
 # checks said they used: uses in tests/helpers.sh, in2cm_uses in
@@ -59,7 +62,7 @@ in2cm_unbrought() {
 in2cm_unrequired() {
 	local log=$1 names=$2 required
 	shift 2
-	required=$(dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }')
+	required=$(in2cm_required)
 	in2cm_owners "$log" | while read -r owners file; do
 		local fedora="" owner name pattern found=""
 		for owner in ${owners//,/ }; do
