@@ -106,13 +106,14 @@ git -C "$work/in2cm" archive --format=tar --prefix="in2cm-$version/" "$tag" | gz
 mkdir "$work/spdx" && tar xzf "$dist/in2cm-$version.tar.gz" -C "$work/spdx" &&
 	in2cm_spdx "$work/spdx/in2cm-$version" "$dist/in2cm-$version.spdx" || refuse "cannot write the SPDX document (reuse)"
 # What built it, as Debian's .buildinfo records it: the packages whose
-# files the builds said they used (the compiler, the linker, CMake, the
-# packagers, the signer...), with everything that they depend on (the C
-# and C++ libraries' headers among them) and what every Debian system has,
-# each at its version here.
+# files the builds said they used (the compiler, the linker, CMake and
+# Ninja, the packagers, the signer...), with what they depend on (the C
+# and C++ libraries' headers among them) and the essential packages, each
+# at its installed version here, and nothing that was not installed or
+# that other work installed beside them (installed-closure.py).
 tools=$(in2cm_owners "$work/uses.log" | cut -d ' ' -f 1 | tr ',' '\n' | sort -u)
 [ -n "$tools" ] || refuse "the builds said that they used nothing ($work/uses.log): BUILDINFO cannot say what built them"
-tools=$(in2cm_closure $tools | grep -v "^<")
+tools=$(python3 packaging/installed-closure.py $tools) || refuse "cannot list what built the release"
 {
 	echo "Format: 1.0"
 	echo "Source: in2cm"
@@ -122,9 +123,7 @@ tools=$(in2cm_closure $tools | grep -v "^<")
 	echo "Build-Architecture: $(dpkg --print-architecture)"
 	echo "Build-Origin: $(sed -n 's/^PRETTY_NAME="\(.*\)"$/\1/p' /etc/os-release)"
 	echo "Installed-Build-Depends:"
-	for tool in $tools; do
-		dpkg-query -W -f '${Package} (= ${Version})\n' "$tool" 2> /dev/null || echo "$tool (not installed)"
-	done | sed 's/^/ /'
+	printf '%s\n' "$tools" | sed 's/^/ /'
 	# What each artefact holds of others' code, as Debian's Built-Using
 	# field says it: the source packages, from what the linker took.  The
 	# .deb and the .rpm link the C library dynamically.
