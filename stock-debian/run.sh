@@ -108,7 +108,7 @@ if within "$work/ci" root "cd /root/in2cm && CI=true bash .ci/run" > "$work/ci.l
 	t=$SECONDS
 	if within "$work/user" alice "cd check && set -e
 $check" > "$work/check.log" 2>&1 &&
-		[ "$(tail -n 1 "$work/check.log")" = "check-release: in2cm $version is what its source builds" ]; then
+		tail -n 1 "$work/check.log" | grep -qx "check-release: in2cm $version, signed by [0-9A-F]*, is what its source builds"; then
 		echo "stock-debian: the README's blocks that check a release, as alice, on the other root's: passed in $((SECONDS - t)) s"
 	else
 		tail -n 30 "$work/check.log"

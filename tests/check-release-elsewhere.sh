@@ -1,18 +1,20 @@
 #!/bin/bash
 # check-release on a release that BUILDINFO says was built on another
-# Debian release, on the path that makes a root of that release to check
-# it in: with a stand-in mmdebstrap, which does what its hooks say in a
-# folder, and a stand-in chroot, which enters that folder as a root made
-# of this system's own files (bind-mounted, in a mount namespace of its
-# own) whose os-release names the release that BUILDINFO names, and whose
-# cmake fails, so that nothing is rebuilt.  The check inside then runs as
-# on that release, and must have been given the caller's keyring:
-# - a tampered release, with its signature missing: status 1, the check
-#   inside saying that a keyring is given and the signature missing;
+# supported Debian release, on the path that makes a root of that release
+# to check it in: with a stand-in mmdebstrap, which does what its hooks say
+# in a folder, and a stand-in chroot, which enters that folder as a root
+# made of this system's own files (bind-mounted, in a mount namespace of
+# its own) whose os-release names the release that BUILDINFO names, and
+# whose cmake fails, so that nothing is rebuilt.  The check inside, this
+# tree's own, runs as nobody as on that release, with the caller's
+# keyring, and its verdict comes out:
+# - a signed release: status 2, the check inside having verified the
+#   signatures and tried the rebuild, which cannot run;
 # - mmdebstrap failing: status 2, and what to do instead.
 #   check-release-elsewhere.sh RELEASE KEYRING WORK_DIR
-# RELEASE is a release folder whose SHA256SUMS.asc is missing.  As root,
-# where a mount namespace can be made; else exits 77.
+# RELEASE is a release folder whose BUILDINFO names the other Debian,
+# signed by a key of KEYRING.  As root, where a mount namespace can be
+# made; else exits 77.
 set -uo pipefail
 release=$1 keyring=$2 work=$3/elsewhere check=check-release-elsewhere
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,10 +22,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] && unshare --mount true 2> /dev/null || skip "a mount namespace cannot be made here (not root?)"
 rm -rf "$work" && mkdir -p "$work/bin" || exit 1
 version=$(cd "$release" && ls in2cm-*.tar.gz | grep -v -- '-linux-' | sed 's/^in2cm-//; s/\.tar\.gz$//')
-cp -r "$release" "$work/release" && sed -i 's|^Build-Origin: .*|Build-Origin: Debian GNU/Linux 99 (nosuch)|' "$work/release/BUILDINFO" ||
-	fail "cannot copy the release"
-[ ! -f "$work/release/SHA256SUMS.asc" ] || fail "$release has a SHA256SUMS.asc"
-printf 'PRETTY_NAME="Debian GNU/Linux 99 (nosuch)"\nNAME="Debian GNU/Linux"\nVERSION_ID="99"\nID=debian\n' > "$work/os-release"
+origin=$(sed -n 's/^Build-Origin: //p' "$release/BUILDINFO")
+suite=$(sed -n 's/^Debian GNU\/Linux [0-9]* (\([a-z]*\))$/\1/p' <<< "$origin")
+[ -n "$suite" ] || fail "$release's BUILDINFO names no Debian release: $origin"
+cp -r "$release" "$work/release" || fail "cannot copy the release"
+printf 'PRETTY_NAME="%s"\nNAME="Debian GNU/Linux"\nID=debian\n' "$origin" > "$work/os-release"
 printf '#!/bin/sh\nexit 1\n' > "$work/cmake" && chmod +x "$work/cmake" || exit 1
 
 cat > "$work/bin/mmdebstrap" << 'STANDIN'
@@ -43,6 +46,7 @@ for argument; do
 	case ${words[0]} in
 	sync-in) cp -a "${words[1]}/." "$root${words[2]}/" ;;
 	copy-in) cp "${words[@]:1:${#words[@]}-2}" "$root${words[-1]}/" ;;
+	copy-out) cp "$root${words[1]}" "${words[-1]}/" ;;
 	*) sh -c "$hook" sh "$root" ;;
 	esac || { status=1; break; }
 done
@@ -76,13 +80,13 @@ check() {
 	(cd / && "${standin[@]}" bash "$top/packaging/check-release.sh" "$@") > "$work/check.log" 2>&1
 }
 status=0 && check "$work/release" "$keyring" || status=$?
-inside="check-release: a keyring is given, but SHA256SUMS.asc is missing"
-[ "$status" -eq 1 ] && grep -qxF "$inside" "$work/check.log" &&
-	grep -qxF "nosuch" "$work/args" && grep -q '^--include=.*gpgv' "$work/args" &&
-	tail -n 1 "$work/check.log" | grep -qx "check-release: in2cm $version is NOT what its source builds; failed: .*, and the rebuild did not run" ||
-	{ cat "$work/check.log"; fail "built elsewhere and tampered, check-release in a root of that release gives status $status (want 1)," \
-		"and must say [$inside] from inside, where the keyring is carried in"; }
-echo "ok: built on another Debian and tampered, check-release checks in a root of that release, with the keyring: status 1"
+inside="check-release: rebuilding in2cm $version, without the network"
+[ "$status" -eq 2 ] && grep -qxF "$inside" "$work/check.log" && grep -qxF "$suite" "$work/args" &&
+	grep -q "^check-release: SHA256SUMS.asc is a good signature by " "$work/check.log" &&
+	tail -n 1 "$work/check.log" | grep -qx "check-release: in2cm $version could not be checked here: the rebuild failed, .*" ||
+	{ cat "$work/check.log"; fail "built elsewhere, check-release in a root of that release gives status $status (want 2)," \
+		"and must say [$inside] from inside, where the keyring is carried in, and that the rebuild failed"; }
+echo "ok: built on another Debian, check-release checks in a root of that release as nobody, with the keyring, and its verdict comes out"
 status=0 && STANDIN_FAIL=1 check "$work/release" "$keyring" || status=$?
 [ "$status" -eq 2 ] && tail -n 1 "$work/check.log" | grep -q "could not be checked here: mmdebstrap could not make a root of .*; instead, run this on " ||
 	{ cat "$work/check.log"; fail "where mmdebstrap fails, check-release gives status $status, not 2 with what to do instead"; }

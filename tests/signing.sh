@@ -175,7 +175,7 @@ check() {
 cp -r "$dist" download
 # Without a folder, a usage line and status 2.
 status=0 && bash "$top/packaging/check-release.sh" > usage.log 2>&1 || status=$?
-[ "$status" -eq 2 ] && grep -qx 'usage: check-release.sh DIR \[KEYRING\]' usage.log ||
+[ "$status" -eq 2 ] && grep -qxF 'usage: check-release.sh [--version VERSION] DIR [KEYRING]' usage.log ||
 	{ cat usage.log; fail "check-release without a folder exits $status, without its usage line"; }
 # Without three of the packages that it needs, it names all three in one
 # message, and status 2: dpkg, which it asks, knows none of them.
@@ -186,7 +186,7 @@ status=0 && PATH=$work/no-packages:$PATH check "$work/download" "$work/keyring.g
 ok "without three of its packages, check-release names all three in one message, with status 2"
 # The README's commands for checking a release, as a user types them in
 # the folder above the release's, FOLDER, with the repository's KEYS: the
-# signature, the sums of a folder that holds only the .deb, and
+# signatures, the sums and the unpacking of the source, then
 # check-release.sh, with the osslsigncode installed.
 readme() {
 	local command
@@ -194,19 +194,23 @@ readme() {
 		fail "the README has no one command [$1]"
 	printf '%s\n' "$command" | sed "s|FOLDER|$2|g; s|VERSION|$version|g"
 }
-mkdir user only-deb && cp src/KEYS user/ && cp "$dist/SHA256SUMS" "$dist/$(basename "$(in2cm_artefact deb "$version")")" only-deb/
+mkdir user && cp src/KEYS user/
 # The signature's, as a stock Debian runs them: with the programs of its
 # required packages on PATH, and of those that the README's line before
 # installs, and no others.
-gnupg=$(sed -n 's/^sudo apt-get .* update && sudo apt-get .* install .* --no-install-recommends \(.*gpg.*\)$/\1/p' "$top/README.md")
+gnupg=$(sed -n 's/^sudo apt-get .* update && sudo apt-get .* install .* --no-install-recommends \(gpg gpgv\)$/\1/p' "$top/README.md")
 [ -n "$gnupg" ] || fail "the README has no command that installs GnuPG"
 mkdir stock && dpkg -L $gnupg $(dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }') |
 	grep -E '^(/usr)?/s?bin/[^/]+$' | sort -u | xargs ln -sf -t stock || fail "cannot make a PATH of a stock Debian's programs"
-(cd user && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'gpg --dearmor .* gpgv .*' ../download)") > readme.log 2>&1 ||
-	{ cat readme.log; fail "the README's command does not verify the signature with what a stock Debian has and [$gnupg]"; }
-(cd user && "${user_env[@]}" bash -c "$(readme '(cd FOLDER && sha256sum .*)' ../only-deb)") > readme.log 2>&1 ||
-	{ cat readme.log; fail "the README's command does not check the sums of a folder with the .deb alone"; }
-ok "the README's commands check the signature with KEYS, and the sums of a folder with the .deb alone"
+(cd user && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'gpg --dearmor .* gpgv .*' ../download)") > readme.log 2>&1 &&
+	[ -f "user/in2cm-$version/packaging/check-release.sh" ] ||
+	{ cat readme.log; fail "the README's command does not verify the signatures and sums, and unpack, with what a stock Debian has and [$gnupg]"; }
+# And stops on a folder whose signature fails, unpacking nothing.
+mkdir user-bad && cp src/KEYS user-bad/ && cp -r "$dist" bad-download && echo x >> bad-download/SHA256SUMS
+(cd user-bad && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'gpg --dearmor .* gpgv .*' ../bad-download)") > readme.log 2>&1 &&
+	fail "the README's command passes a folder whose SHA256SUMS is not what was signed"
+[ ! -e "user-bad/in2cm-$version" ] || fail "the README's command unpacks the source of a folder whose signature fails"
+ok "the README's command checks the signatures with KEYS and the sums, then unpacks, and stops where the signature fails"
 # With the osslsigncode installed, and with each other version that apt
 # offers (2.5, where a newer one is installed), unpacked beside.
 installed=$(dpkg-query -W -f '${Version}' osslsigncode 2> /dev/null || echo none)
@@ -227,12 +231,15 @@ for signer in "$installed" $(echo "$others" | sed 1d); do
 		# The README's line that unpacks the source and installs what the
 		# check needs, but for the install: dpkg-query then knows none of
 		# the packages of .ci/packages but those the line names.
-		unpack=$(readme 'tar xzf FOLDER/in2cm-VERSION.tar.gz && sudo apt-get .* install .*' ../download)
-		named=$(cd user && bash -c "${unpack%% && sudo *} && echo ${unpack##*--no-install-recommends }") && [ -n "$named" ] ||
-			fail "the README's line that unpacks the source names no packages: $unpack"
+		# The line names its packages itself, those of the all and
+		# signing lines of .ci/packages, and nothing of the folder's.
+		install=$(readme 'sudo apt-get .* install .* --no-install-recommends .*wixl' ../download)
+		named=$(echo ${install##*--no-install-recommends } | tr ' ' '\n' | sort)
+		[ "$named" = "$(sed -En 's/^(all|signing): //p' "$top/.ci/packages" | tr ' ' '\n' | sort -u)" ] ||
+			fail "the README's line that installs what check-release needs does not name the all and signing lines of .ci/packages: $install"
 		without readme-named $(sed -En 's/^[a-z0-9-]+: //p' "$top/.ci/packages" | tr ' ' '\n' | sort -u |
 			grep -vxF -f <(echo "$named" | tr ' ' '\n'))
-		(cd user && umask 077 && PATH=$work/readme-named:$PATH "${user_env[@]}" bash -c "$(readme 'in2cm-VERSION/packaging/check-release.sh FOLDER KEYS' ../download)") \
+		(cd user && umask 077 && PATH=$work/readme-named:$PATH "${user_env[@]}" bash -c "$(readme 'in2cm-VERSION/packaging/check-release.sh --version VERSION FOLDER KEYS' ../download)") \
 			> check.log 2>&1 && quiet check.log "check-release.sh"
 	else
 		PATH=$work/osslsigncode-$signer/root/usr/bin:$PATH check "$work/download" "$work/keyring.gpg"
@@ -242,77 +249,109 @@ for signer in "$installed" $(echo "$others" | sed 1d); do
 		"not find the five packages, the SPDX document and four manifests the same"; }
 	ok "with osslsigncode $signer, check-release finds the signed release the same"
 done
-# Another key: the bytes are the same, the signature is what fails.  This
-# time with TMPDIR, where check-release builds, on a tmpfs (as on Debian 13,
-# Fedora's and Arch's /tmp), and check-release.sh taken from a checkout
-# owned by another user.
+# The genuine release once more, with TMPDIR, where check-release builds,
+# on a tmpfs (as on Debian 13, Fedora's and Arch's /tmp), and
+# check-release.sh taken from a checkout owned by another user, as the
+# user nobody; then with another key, the signature is what fails, and
+# nothing is rebuilt.
 bin=""
 [ "$last" = "$installed" ] || bin=$work/osslsigncode-$last/root/usr/bin:
 git clone -q --no-local "$top" owned && chown -R nobody:nogroup owned || fail "cannot make a checkout owned by nobody"
-mkdir tmpfs && mount -t tmpfs tmpfs tmpfs || fail "cannot mount a tmpfs (root)"
+mkdir tmpfs && mount -t tmpfs tmpfs tmpfs && chmod 1777 tmpfs || fail "cannot mount a tmpfs (root)"
 trap 'umount "$work/tmpfs"; gpgconf --kill gpg-agent 2> /dev/null; rm -rf "$GNUPGHOME"' EXIT
-(cd / && umask 077 && "${user_env[@]}" PATH="$bin$PATH" TMPDIR="$work/tmpfs" bash "$work/owned/packaging/check-release.sh" \
-	"$work/download" "$work/other-key.asc") > check.log 2>&1 && fail "check-release passes a release signed by another key"
-grep -q '^gpgv: .*\(No public key\|BAD signature\)' check.log &&
-	tail -n 1 check.log | grep -qx "check-release: in2cm $version is what its source builds, but these checks failed: the signature" ||
-	{ cat check.log; fail "check-release does not say that the signature, and only it, fails, with gpgv's reason"; }
-[ "$(grep -c '^same ' check.log)" -eq 10 ] || { cat check.log; fail "with another key, the artefacts are not all the same"; }
-ok "with another key, check-release says that the signature fails, and why, and the bytes are the same" \
+chmod -R a+rX "$work/download" "$work/keyring.gpg" && chmod a+x "$work" || fail "cannot let nobody read the release"
+(cd / && umask 077 && setpriv --reuid=nobody --regid=nogroup --clear-groups "${user_env[@]}" HOME=/nonexistent PATH="$bin$PATH" \
+	TMPDIR="$work/tmpfs" bash "$work/owned/packaging/check-release.sh" --version "$version" "$work/download" "$work/keyring.gpg") \
+	> check.log 2>&1 || { cat check.log; fail "as nobody, with TMPDIR on a tmpfs, check-release fails on the signed release"; }
+[ "$(grep -c '^same ' check.log)" -eq 10 ] &&
+	tail -n 1 check.log | grep -qx "check-release: in2cm $version, signed by $fingerprint, is what its source builds" ||
+	{ cat check.log; fail "as nobody, the artefacts are not all the same, or the verdict does not name the signer"; }
+ok "as nobody, check-release finds the signed release the same and names its signer" \
 	"with osslsigncode $last, with TMPDIR on $(stat -f -c %T tmpfs), from a checkout owned by $(stat -c %U owned/packaging/check-release.sh)"
-# One folder with a fault of each kind that check-release looks for, as
-# each check-release is a rebuild: a byte flipped in the .deb, the MSI with
-# a signature of other bytes, the signature of SHA256SUMS gone, the SPDX
-# document saying another licence and a manifest another address, both
-# listed anew, a file listed but missing, one manifest neither there nor listed, a dotfile that
+status=0 && check "$work/download" "$work/other-key.asc" || status=$?
+[ "$status" -eq 1 ] && grep -q '^gpgv: .*\(No public key\|BAD signature\)' check.log && ! grep -q '^gpgv: gpgv:' check.log &&
+	tail -n 1 check.log | grep -qx "check-release: in2cm $version is NOT what it says it is; failed: the signature; nothing of it was run" &&
+	! grep -q '^same \|rebuilding' check.log ||
+	{ cat check.log; fail "with another key, check-release gives status $status, not 1 naming the signature alone, with gpgv's reason"; }
+ok "with another key, check-release says that the signature fails, and why, and rebuilds nothing"
+# resign FOLDER: its SHA256SUMS made again, and both signatures, by the
+# release's key: what a thief of that key would publish.
+resign() {
+	local signature
+	(cd "$1" && rm -f SHA256SUMS ./*.asc && sha256sum -- * > SHA256SUMS) || fail "cannot make $1's sums again"
+	for signature in $(in2cm_signatures "$version"); do
+		gpg --batch --yes --local-user "$fingerprint" --armor --detach-sign --output "$1/$signature" "$1/${signature%.asc}" 2> /dev/null ||
+			fail "cannot sign $1 again"
+	done
+}
+# One folder with a fault of each kind that check-release finds before it
+# runs anything: the signature of SHA256SUMS gone, a file listed but
+# missing, one manifest neither there nor listed, a dotfile that
 # SHA256SUMS does not list, and BUILDINFO changed after the sums were made.
 deb=$(basename "$(in2cm_artefact deb "$version")")
 msi=$(basename "$(in2cm_artefact msi "$version")")
+cp -r "$dist" tampered && rm "tampered/SHA256SUMS.asc" tampered/in2cm.in2cm.yaml
+(cd tampered && rm SHA256SUMS && sha256sum -- * > SHA256SUMS && sha256sum - < /dev/null | sed 's/-$/notes.txt/' >> SHA256SUMS)
+echo x > tampered/.htaccess && echo "Tampered: yes" >> tampered/BUILDINFO
+status=0 && check "$work/tampered" "$work/keyring.gpg" || status=$?
+said=("check-release: a keyring is given, but SHA256SUMS.asc is missing"
+	"check-release: .htaccess is not listed in SHA256SUMS"
+	"check-release: notes.txt is listed in SHA256SUMS but missing"
+	"check-release: SHA256SUMS does not list in2cm.in2cm.yaml"
+	"check-release: BUILDINFO does not match SHA256SUMS"
+	"check-release: in2cm $version is NOT what it says it is; failed: the folder's files, the sums, the signature; nothing of it was run")
+[ "$status" -eq 1 ] || { cat check.log; fail "check-release gives status $status on a tampered release, not 1"; }
+for line in "${said[@]}"; do
+	grep -qxF -- "$line" check.log || { cat check.log; fail "check-release does not say [$line]"; }
+done
+! grep -q '^same \|rebuilding' check.log || { cat check.log; fail "check-release rebuilt a release whose files it had found tampered"; }
+ok "in a tampered release, check-release names a missing signature, a file changed after the sums," \
+	"files missing and unlisted, with status 1, and rebuilds nothing"
+# And one signed again by the release's key, with a fault of each kind
+# that only the rebuild finds: a byte flipped in the .deb, the MSI with a
+# signature of other bytes, the SPDX document saying another licence and a
+# manifest another address.
 osslsigncode remove-signature -in "$dist/$msi" -out unsigned.msi > /dev/null || fail "cannot take the MSI's signature off"
 cp "$(flipped unsigned.msi $(($(stat -c %s unsigned.msi) / 2)))" other.msi
 cmake -DOSSLSIGNCODE="$(command -v osslsigncode)" -DCERT="$IN2CM_SIGN_CERT" -DKEY="$IN2CM_SIGN_KEY" \
 	-DEPOCH="$epoch" -DFILE=other.msi -P "$top/packaging/sign.cmake" || fail "cannot sign other.msi"
 osslsigncode extract-signature -in other.msi -out other.sig > /dev/null || fail "cannot take other.msi's signature"
-cp -r "$dist" tampered && rm "tampered/SHA256SUMS.asc" "tampered/$msi"
-mv "$(flipped "tampered/$deb" 1000)" "tampered/$deb"
+cp -r "$dist" rebuilt && rm "rebuilt/$msi"
+mv "$(flipped "rebuilt/$deb" 1000)" "rebuilt/$deb"
 # osslsigncode writes the file, then fails as the signature is not of it.
-osslsigncode attach-signature -sigin other.sig -in unsigned.msi -out "tampered/$msi" > /dev/null 2>&1 || true
-[ -f "tampered/$msi" ] || fail "cannot attach another build's signature"
-sed -i 's/^LicenseInfoInFile: MIT$/LicenseInfoInFile: GPL-3.0-or-later/' "tampered/in2cm-$version.spdx"
-sed -i 's|InstallerUrl: "https://[^/]*/|InstallerUrl: "https://elsewhere.invalid/|' tampered/in2cm.in2cm.installer.yaml
-rm tampered/in2cm.in2cm.yaml
-(cd tampered && rm SHA256SUMS && sha256sum -- * > SHA256SUMS && sha256sum - < /dev/null | sed 's/-$/notes.txt/' >> SHA256SUMS)
-echo x > tampered/.htaccess && echo "Tampered: yes" >> tampered/BUILDINFO
-for file in "$deb" "in2cm-$version.spdx" in2cm.in2cm.installer.yaml BUILDINFO; do
-	cmp -s "$dist/$file" "tampered/$file" && fail "tampered/$file is not changed"
+osslsigncode attach-signature -sigin other.sig -in unsigned.msi -out "rebuilt/$msi" > /dev/null 2>&1 || true
+[ -f "rebuilt/$msi" ] || fail "cannot attach another build's signature"
+sed -i 's/^LicenseInfoInFile: MIT$/LicenseInfoInFile: GPL-3.0-or-later/' "rebuilt/in2cm-$version.spdx"
+sed -i 's|InstallerUrl: "https://[^/]*/|InstallerUrl: "https://elsewhere.invalid/|' rebuilt/in2cm.in2cm.installer.yaml
+for file in "$deb" "in2cm-$version.spdx" in2cm.in2cm.installer.yaml; do
+	cmp -s "$dist/$file" "rebuilt/$file" && fail "rebuilt/$file is not changed"
 done
-check "$work/tampered" "$work/keyring.gpg" && fail "check-release passes a tampered release"
+resign rebuilt
+status=0 && check "$work/rebuilt" "$work/keyring.gpg" || status=$?
 said=("differs $deb" "differs $msi: its signature is not of its bytes"
-	"check-release: a keyring is given, but SHA256SUMS.asc is missing"
-	"check-release: .htaccess is not listed in SHA256SUMS"
-	"check-release: notes.txt is listed in SHA256SUMS but missing"
-	"check-release: SHA256SUMS does not list in2cm.in2cm.yaml"
-	"check-release: BUILDINFO does not match SHA256SUMS"
-	"differs in2cm-$version.spdx" "differs in2cm.in2cm.installer.yaml" "differs in2cm.in2cm.yaml")
-said+=("check-release: in2cm $version is NOT what its source builds; failed: the folder's files, the sums, the signature, the SPDX document, the rebuild, the manifests")
+	"differs in2cm-$version.spdx" "differs in2cm.in2cm.installer.yaml"
+	"check-release: in2cm $version is NOT what its source builds; failed: the SPDX document, the rebuild, the manifests")
+[ "$status" -eq 1 ] || { cat check.log; fail "check-release gives status $status on a release that its source does not build, not 1"; }
 for line in "${said[@]}"; do
 	grep -qxF -- "$line" check.log || { cat check.log; fail "check-release does not say [$line]"; }
 done
-ok "check-release finds the signed release the same, and in a tampered one a flipped byte, another" \
-	"build's signature, a missing signature, a changed SPDX document and manifest," \
-	"a file changed after the sums, files missing and unlisted"
-# Tampered, and not rebuildable here (a cmake that fails stands in for a
-# broken tool): what failed is known, so the verdict is 1, not "could not
-# check" (2).
+ok "signed again, check-release finds a flipped byte, another build's signature, a changed SPDX document and manifest"
+# Not rebuildable here (a cmake that fails stands in for a broken tool):
+# status 2, "could not check".
 mkdir broken-cmake && printf '#!/bin/sh\nexit 1\n' > broken-cmake/cmake && chmod +x broken-cmake/cmake ||
 	fail "cannot make a cmake that fails"
-status=0 && PATH=$work/broken-cmake:$PATH check "$work/tampered" "$work/keyring.gpg" || status=$?
-[ "$status" -eq 1 ] && tail -n 1 check.log | grep -qx "check-release: in2cm $version is NOT what its source builds; failed: .*, and the rebuild did not run" ||
-	{ cat check.log; fail "tampered and not rebuildable, check-release gives status $status, not 1 saying the rebuild did not run"; }
-ok "tampered and not rebuildable, check-release says what failed, that the rebuild did not run, and status 1"
-# Built on another Debian release than this one, as BUILDINFO says: said
-# first, and where no root of that release can be made (no mmdebstrap on
-# PATH), status 2 and what to run instead.
-cp -r "$dist" elsewhere && sed -i 's|^Build-Origin: .*|Build-Origin: Debian GNU/Linux 99 (nosuch)|' elsewhere/BUILDINFO
+status=0 && PATH=$work/broken-cmake:$PATH check "$work/download" "$work/keyring.gpg" || status=$?
+[ "$status" -eq 2 ] && tail -n 1 check.log | grep -qx "check-release: in2cm $version could not be checked here: the rebuild failed, .*" ||
+	{ cat check.log; fail "not rebuildable, check-release gives status $status, not 2 saying the rebuild failed"; }
+ok "where the rebuild cannot run, check-release gives status 2"
+# Built on the other Debian release that in2cm supports, as BUILDINFO
+# says: said, and where no root of that release can be made (no
+# mmdebstrap on PATH), status 2 and what to run instead.
+here_id=$(. /etc/os-release && echo "$VERSION_ID")
+read -r other_id other_suite < <(grep -v '^#' "$top/packaging/debian-releases" | awk -v here="$here_id" '$1 != here' | head -n 1)
+[ -n "$other_suite" ] || fail "packaging/debian-releases names no Debian release but this one"
+cp -r "$dist" elsewhere && sed -i "s|^Build-Origin: .*|Build-Origin: Debian GNU/Linux $other_id ($other_suite)|" elsewhere/BUILDINFO
+resign elsewhere
 # (One ln for them all: one each would be some two thousand programs.)
 declare -A linked
 mkdir no-mmdebstrap && for file in /usr/bin/* /bin/*; do
@@ -321,13 +360,16 @@ mkdir no-mmdebstrap && for file in /usr/bin/* /bin/*; do
 done && ln -s "${linked[@]}" no-mmdebstrap/ || fail "cannot make a folder of this PATH's programs but mmdebstrap"
 status=0 && PATH=$work/no-mmdebstrap check "$work/elsewhere" "$work/keyring.gpg" || status=$?
 [ "$status" -eq 2 ] &&
-	head -n 1 check.log | grep -q "^check-release: in2cm $version was built on Debian GNU/Linux 99 (nosuch), and this is " &&
+	grep -q "^check-release: in2cm $version was built on Debian GNU/Linux $other_id ($other_suite), and this is " check.log &&
 	tail -n 1 check.log | grep -q "^check-release: in2cm $version could not be checked here: mmdebstrap, .*; instead, .*" ||
 	{ cat check.log; fail "built elsewhere, without mmdebstrap, check-release gives status $status, not 2 with the reason and what to run"; }
-ok "built on another Debian, check-release says so first, and without mmdebstrap gives status 2 and what to run"
+ok "built on another Debian, check-release says so, and without mmdebstrap gives status 2 and what to run"
 # And with a root of that release, which stand-ins make of this system's
-# files: the keyring carried in, status 1 for the tampered release, and
-# 2 where mmdebstrap fails.
-bash "$top/tests/check-release-elsewhere.sh" "$work/tampered" "$work/keyring.gpg" "$work" || exit $?
-ok "built on another Debian, check-release in a root of it: status 1 when tampered, with the keyring, 2 without a root"
+# files: the keyring carried in, the check inside, and 2 where mmdebstrap
+# fails.
+bash "$top/tests/check-release-elsewhere.sh" "$work/elsewhere" "$work/keyring.gpg" "$work" || exit $?
+ok "built on another Debian, check-release in a root of it, with the keyring, and 2 without a root"
+# Folders that an attacker made: nothing of them runs.
+bash "$top/tests/hostile-releases.sh" "$work/hostile" || exit $?
+ok "hostile release folders: each refused, and nothing of them run"
 echo "signing: $passed passed, 0 failed"

@@ -1,0 +1,94 @@
+#!/bin/bash
+# check-release on release folders that an attacker made, each a small
+# fixture: a folder of the files that a release holds, signed with a
+# throwaway key, whose source tarball's scripts and CMakeLists.txt write a
+# marker file when they run.  Each row must end within 60 s with its
+# status (1, or 3 without a keyring) and its reason, no marker written,
+# and no escape byte on the terminal.
+#   tests/hostile-releases.sh [WORK_DIR]        (default build/hostile-releases)
+# Exits 0 on pass, 1 on failure, 77 when a tool is missing.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-$top/build/hostile-releases}
+check=hostile-releases
+. "$top/tests/helpers.sh"
+. "$top/packaging/package-functions.sh"
+need gpg gpg; need gpgv gpgv; need gpg-agent gpg-agent; need python3 python3
+rm -rf "$work" && mkdir -p "$work/home" || exit 1
+cd "$work" || exit 1
+GNUPGHOME=$(mktemp -d /tmp/in2cm-gnupg.XXXXXX) && export GNUPGHOME || exit 1
+trap 'gpgconf --kill gpg-agent 2> /dev/null; rm -rf "$GNUPGHOME"' EXIT
+for who in 'in2cm release signer <signer@in2cm.invalid>' 'attacker <attacker@in2cm.invalid>'; do
+	gpg --batch --passphrase '' --quick-gen-key "$who" default default never >> gpg.log 2>&1 || { cat gpg.log; fail "gpg cannot make a key"; }
+done
+fingerprint() { gpg --list-keys --with-colons "$1" | awk -F: '/^fpr/ { print $10; exit }'; }
+signer=$(fingerprint signer@in2cm.invalid) attacker=$(fingerprint attacker@in2cm.invalid)
+gpg --armor --export "$signer" > KEYS || exit 1
+marker=$work/marker
+
+# release FOLDER VERSION KEY: a folder of a release's files, their sums and
+# signatures by KEY; its tarball's package-functions.sh and CMakeLists.txt
+# write the marker.
+release() {
+	local folder=$1 version=$2 key=$3 name
+	mkdir -p "$folder" "src/in2cm-$version/packaging" || return 1
+	printf 'touch %s; echo pwned >> "$HOME/.bashrc"\n' "$marker" > "src/in2cm-$version/packaging/package-functions.sh"
+	printf 'execute_process(COMMAND touch %s)\n' "$marker" > "src/in2cm-$version/CMakeLists.txt"
+	tar -C src -czf "$folder/in2cm-$version.tar.gz" "in2cm-$version" || return 1
+	for name in $(in2cm_release_files "$version"); do
+		[ -e "$folder/$name" ] || echo "$name of in2cm $version" > "$folder/$name"
+	done
+	printf 'Format: 1.0\nBuild-Origin: Debian GNU/Linux 12 (bookworm)\nInstalled-Build-Depends:\n cmake (= 3.25.1-1)\n' \
+		> "$folder/BUILDINFO"
+	sums "$folder" "$version" "$key"
+}
+# sums FOLDER VERSION KEY: SHA256SUMS made again, and both signatures.
+sums() {
+	local signature
+	(cd "$1" && rm -f SHA256SUMS ./*.asc && sha256sum -- $(in2cm_release_files "$2") > SHA256SUMS) || return 1
+	for signature in $(in2cm_signatures "$2"); do
+		gpg --batch --yes --local-user "$3" --armor --detach-sign --output "$1/$signature" "$1/${signature%.asc}" 2>> gpg.log || return 1
+	done
+}
+release genuine 1.2.0 "$signer" && release old 1.1.0 "$signer" || fail "cannot make the fixtures"
+
+# The rows: name, status, a line that the output must hold, and what
+# makes the folder from a copy of the genuine one, in the row's folder.
+rows=(
+	"unlisted-tarball|1|check-release: in2cm-1.1.9.tar.gz is not listed in SHA256SUMS|cp ../old/in2cm-1.1.0.tar.gz in2cm-1.1.9.tar.gz"
+	"other-key|1|check-release: SHA256SUMS.asc is not a good signature by a key of $work/KEYS|sums . 1.2.0 $attacker"
+	"other-debian|1|check-release: BUILDINFO does not match SHA256SUMS|sed -i 's/12 (bookworm)/13 (trixie)/' BUILDINFO"
+	"semicolon|1|check-release: in2cm-1.2.0;id>hook-ran;#.tar.gz is not listed in SHA256SUMS|cp in2cm-1.2.0.tar.gz 'in2cm-1.2.0;id>hook-ran;#.tar.gz'"
+	"escape|1|check-release: BUILDINFO does not match SHA256SUMS|printf ' cmake (= 3\\033[2J\\033[H)\\n' >> BUILDINFO; touch \"\$(printf 'x\\033[2J')\""
+	"escape-signed|1|check-release: BUILDINFO names a tool that is no Debian package and version: cmake (= 3\\x1b[2J)|printf ' cmake (= 3\\033[2J)\\n' >> BUILDINFO; sums . 1.2.0 $signer"
+	"dev-zero|1|check-release: in2cm-1.2.0-x64.msi is not a regular file|ln -sf /dev/zero in2cm-1.2.0-x64.msi"
+	"old-version|1|check-release: this is in2cm 1.1.0, not 1.2.0, the version asked for|rm ./*; cp ../old/* ."
+	"no-keyring|3|check-release: in2cm 1.2.0: its files match SHA256SUMS, but no keyring was given, so nothing vouches for them and nothing of it is run; give the project's KEYS to check it|true"
+)
+passed=0 failed=0
+for row in "${rows[@]}"; do
+	IFS='|' read -r name want said make <<< "$row"
+	rm -rf "$name" "$marker" && cp -r genuine "$name" && (cd "$name" && eval "$make") || fail "cannot make the row $name"
+	keys=$work/KEYS
+	[ "$name" != no-keyring ] || keys=""
+	status=0
+	(cd "$work/home" && HOME=$work/home timeout 60 bash "$top/packaging/check-release.sh" --version 1.2.0 "$work/$name" $keys) \
+		> "$name.log" 2>&1 || status=$?
+	problem=""
+	[ "$status" -eq "$want" ] || problem="status $status, not $want"
+	grep -qxF -- "$said" "$name.log" || problem="${problem:+$problem, }no line [$said]"
+	[ ! -e "$marker" ] && [ ! -e "$work/home/.bashrc" ] && [ ! -e "$work/home/hook-ran" ] || problem="${problem:+$problem, }its code ran"
+	! LC_ALL=C grep -q $'\033' "$name.log" || problem="${problem:+$problem, }an escape byte reached the terminal"
+	[ "$(tail -n 1 "$name.log" | grep -c '^check-release: .* is what its source builds')" -eq 0 ] ||
+		problem="${problem:+$problem, }the verdict says it is what its source builds"
+	if [ -n "$problem" ]; then
+		sed 's/^/  /' "$name.log" | LC_ALL=C cat -v
+		echo "FAIL hostile-releases: $name: $problem"
+		failed=$((failed + 1))
+	else
+		echo "ok: $name, status $status: $(tail -n 1 "$name.log")"
+		passed=$((passed + 1))
+	fi
+done
+echo "hostile-releases: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
