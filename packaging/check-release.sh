@@ -352,7 +352,8 @@ CAGE
 # an ordinary user inside it.
 if [ "$(id -u)" -eq 0 ]; then
 	echo "check-release: this runs as root, which it does not need: the rebuild runs as nobody"
-	chown nobody:nogroup "$work/built" && chmod 755 "$work" || cannot "cannot give the rebuild's folders to nobody"
+	chown -R nobody:nogroup "$work/built" && chmod 755 "$work" && chmod 644 "$work/cage.sh" ||
+		cannot "cannot give the rebuild's folders to nobody"
 	cage_cmd=(unshare --net --mount) owner=nobody:nogroup drop=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 else
 	cage_cmd=(unshare --user --map-root-user --net --mount) owner=0:0 drop=(unshare --user --map-user=1000 --map-group=1000)

@@ -143,6 +143,23 @@ dist=$work/dist
 size=$(cat "$dist"/* | wc -c)
 [ "$size" -le 1000000 ] || { ls -l "$dist"; fail "the signed release is $size bytes, more than 1 MB"; }
 ok "the signed release is $size bytes in all"
+# BUILDINFO names what built the release: each package installed here at
+# the version given, the lot installable together as it stands (apt
+# would refuse a pair that conflicts), and the package of each tool that
+# the builds ran among them.
+pins=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (= \(.*\))$/\1=\2/p' "$dist/BUILDINFO")
+[ -n "$pins" ] || fail "BUILDINFO lists no package"
+for pin in $pins; do
+	[ "$(dpkg-query -W -f '${db:Status-Status}=${Version}' "${pin%%=*}" 2> /dev/null)" = "installed=${pin#*=}" ] ||
+		fail "BUILDINFO names ${pin%%=*} at ${pin#*=}, which is not what is installed here"
+done
+apt-get --simulate -q install $pins > apt.log 2>&1 || { cat apt.log; fail "BUILDINFO's packages cannot be installed together"; }
+for tool in cmake ninja c++ x86_64-w64-mingw32-g++-posix dpkg-buildpackage rpmbuild wixl msibuild osslsigncode; do
+	owner=$(dpkg -S "$(realpath "$(command -v "$tool")")" 2> /dev/null | cut -d : -f 1)
+	[ -n "$owner" ] && printf '%s\n' $pins | grep -q "^$owner=" ||
+		fail "BUILDINFO does not name ${owner:-the package of $tool}, which brings $tool"
+done
+ok "BUILDINFO's $(echo $pins | wc -w) packages are installed at their versions, go together, and hold each build tool's"
 python3 "$top/tests/manifests.py" "$dist" "$version" "$url" "$project" "$(in2cm_description "$top")" || fail "the manifests do not hold"
 mkdir zip && (cd zip && unzip -q "$dist/$(basename "$(in2cm_artefact zip "$version")")")
 exe=$(find zip -name in2cm.exe)
