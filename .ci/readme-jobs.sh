@@ -8,11 +8,18 @@
 # leave to use sudo while the job runs, in a copy of the tree in its home
 # (root's tree may be in a folder that others cannot enter); as another
 # user, the caller, in the tree itself.
+# That user, its home, its leave to use sudo and the .deb that it installs
+# are the machine's, not the run's: a job holds them alone, whichever run
+# of CI it is of (two runs from two clones, say), by a lock that it takes
+# first and that goes with its shell.
 reader=$(id -un) tree=$PWD
 # reader_tree: makes that tree, and the user, as root.
 reader_tree() {
 	[ "$(id -u)" -eq 0 ] || return 0
 	reader=in2cm-reader
+	local lock=/run/lock
+	[ -d "$lock" ] || lock=/var/lock
+	exec {reader_lock}> "$lock/in2cm-reader.lock" && flock "$reader_lock" || return 1
 	id -u "$reader" > /dev/null 2>&1 || useradd --create-home --shell /bin/bash "$reader" || return 1
 	echo "$reader ALL=(ALL) NOPASSWD: ALL" > "/etc/sudoers.d/$reader" && chmod 440 "/etc/sudoers.d/$reader" || return 1
 	trap 'rm -f "/etc/sudoers.d/$reader"' EXIT
@@ -23,7 +30,9 @@ reader_tree() {
 		chown -R "$reader:" "$tree"
 }
 # as_reader COMMAND: COMMAND in bash, as the reader, in that tree, with a
-# login's PATH, so that no stand-in for a program (a sudo, say) is found.
+# login's PATH, so that no stand-in for a program (a sudo, say) is found;
+# not holding the lock, which a server that it leaves (tmux's, wine's)
+# would hold on.
 as_reader() {
 	if [ "$(id -u)" -ne 0 ]; then
 		(cd "$tree" && env DEBIAN_FRONTEND=noninteractive bash -c "$1")
@@ -34,7 +43,7 @@ as_reader() {
 	runuser -u "$reader" -- env -i HOME="$home" USER="$reader" LOGNAME="$reader" SHELL=/bin/bash \
 		PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
 		IN2CM_STRICT="${IN2CM_STRICT:-}" CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-}" \
-		IN2CM_USES_LOG="$home/$job.uses" bash -c "cd \"\$0\" && $1" "$tree"
+		IN2CM_USES_LOG="$home/$job.uses" bash -c "cd \"\$0\" && $1" "$tree" {reader_lock}>&-
 	status=$?
 	# What its checks used, for the audit below.
 	[ ! -f "$home/$job.uses" ] || { cat "$home/$job.uses" >> "$IN2CM_USES_LOG"; rm -f "$home/$job.uses"; }
