@@ -227,8 +227,9 @@ if [ "$origin" != "$here" ]; then
 	cat > "$work/in/check/inside.sh" << 'INSIDE'
 #!/bin/sh
 # In the root: this check, on the folder, with the keyring; it rebuilds
-# as nobody.
-cd /check && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+# as nobody, in the cage that the hooks made (a chroot can make no user
+# namespace, nor a mount namespace where its / is no mount).
+cd /check && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin IN2CM_CAGE=/check/cage \
 	HOME=/root LC_ALL=C.UTF-8 bash /check/own/packaging/check-release.sh --version "$1" /check/release /check/keyring > /check/check.log 2>&1
 echo "$?" > /check/status
 INSIDE
@@ -243,7 +244,9 @@ INSIDE
 	# on a disk, not on a /tmp that may be a tmpfs.
 	TMPDIR=/var/tmp mmdebstrap --quiet --mode="$mode" --variant=minbase --include="$(echo $packages | tr ' ' ',')" \
 		--customize-hook='mkdir "$1/check"' --customize-hook="sync-in $work/in/check /check" \
-		--customize-hook='chroot "$1" sh /check/inside.sh '"$version" \
+		--customize-hook='mkdir "$1/check/cage" && mount -t tmpfs -o size=4g,mode=0755 in2cm-check "$1/check/cage"' \
+		--customize-hook='unshare --net chroot "$1" sh /check/inside.sh '"$version" \
+		--customize-hook='umount "$1/check/cage"' \
 		--customize-hook="copy-out /check/check.log $work/out" --customize-hook="copy-out /check/status $work/out" \
 		"$suite" /dev/null > "$work/mmdebstrap.log" 2>&1 || {
 		tail -n 20 "$work/mmdebstrap.log" | while IFS= read -r line; do shown "$line"; echo; done
@@ -313,7 +316,7 @@ fi
 # network, a tmpfs of at most 4 GiB for the tree, HOME and TMPDIR, the
 # caller's home read-only, and an hour at most.
 stage="the rebuild"
-cage=$work/cage
+cage=${IN2CM_CAGE:-$work/cage}
 mkdir -p "$cage" "$work/built" && cp "$dir/$tarball" "$work/built/" || cannot "cannot lay out the rebuild"
 [ ! -f "$work/exe.sig" ] || cp "$work/exe.sig" "$work/built/"
 cat > "$work/cage.sh" << 'CAGE'
@@ -326,9 +329,9 @@ cat > "$work/cage.sh" << 'CAGE'
 set -euo pipefail
 step=$1 cage=$2 built=$3 version=$4
 if [ "$step" = mount ]; then
-	mount -t tmpfs -o size=4g,mode=0755 in2cm-check "$cage"
+	[ -n "${IN2CM_CAGE:-}" ] || mount -t tmpfs -o size=4g,mode=0755 in2cm-check "$cage"
 	chown "$5" "$cage"
-	if [ -d "${HOME:-}" ] && [ "$HOME" != / ]; then
+	if [ -z "${IN2CM_CAGE:-}" ] && [ -d "${HOME:-}" ] && [ "$HOME" != / ]; then
 		mount --bind "$HOME" "$HOME" && mount -o remount,bind,ro "$HOME"
 	fi
 	shift 5
@@ -350,7 +353,14 @@ CAGE
 # root of another Debian, cannot make), and the build runs as nobody; as
 # a user, a user namespace maps the user to its root, and the build to
 # an ordinary user inside it.
-if [ "$(id -u)" -eq 0 ]; then
+if [ -n "${IN2CM_CAGE:-}" ]; then
+	# In a root that this check made on another Debian, whose hooks took
+	# the network away and mounted the tmpfs.
+	[ "$(id -u)" -eq 0 ] && mountpoint -q "$cage" || cannot "IN2CM_CAGE is not a mount, or this does not run as root"
+	cage_cmd=() owner=nobody:nogroup drop=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+	chown -R nobody:nogroup "$work/built" && chmod 755 "$work" && chmod 644 "$work/cage.sh" ||
+		cannot "cannot give the rebuild's folders to nobody"
+elif [ "$(id -u)" -eq 0 ]; then
 	echo "check-release: this runs as root, which it does not need: the rebuild runs as nobody"
 	chown -R nobody:nogroup "$work/built" && chmod 755 "$work" && chmod 644 "$work/cage.sh" ||
 		cannot "cannot give the rebuild's folders to nobody"

@@ -35,7 +35,7 @@ cat > "$work/bin/mmdebstrap" << 'STANDIN'
 # $STANDIN_ARGS.
 printf '%s\n' "$@" > "$STANDIN_ARGS"
 [ -z "${STANDIN_FAIL:-}" ] || { echo "E: the stand-in fails, as asked" >&2; exit 1; }
-root=$(mktemp -d "$STANDIN_WORK/root.XXXXXX") || exit 1
+root=$(mktemp -d "$STANDIN_WORK/root.XXXXXX") && chmod 755 "$root" || exit 1
 status=0
 for argument; do
 	case $argument in

@@ -4,7 +4,10 @@
 # throwaway key, whose source tarball's scripts and CMakeLists.txt write a
 # marker file when they run.  Each row must end within 60 s with its
 # status (1, or 3 without a keyring) and its reason, no marker written,
-# and no escape byte on the terminal.
+# and no escape byte on the terminal.  Then the README's blocks that check
+# a release, as typed, with KEYS, must stop at a block that fails, again
+# with no marker written.  (The genuine fixture's tarball holds this
+# tree's check-release.sh, as a genuine one does.)
 #   tests/hostile-releases.sh [WORK_DIR]        (default build/hostile-releases)
 # Exits 0 on pass, 1 on failure, 77 when a tool is missing.
 set -uo pipefail
@@ -21,20 +24,24 @@ trap 'gpgconf --kill gpg-agent 2> /dev/null; rm -rf "$GNUPGHOME"' EXIT
 for who in 'in2cm release signer <signer@in2cm.invalid>' 'attacker <attacker@in2cm.invalid>'; do
 	gpg --batch --passphrase '' --quick-gen-key "$who" default default never >> gpg.log 2>&1 || { cat gpg.log; fail "gpg cannot make a key"; }
 done
-fingerprint() { gpg --list-keys --with-colons "$1" | awk -F: '/^fpr/ { print $10; exit }'; }
+fingerprint() { gpg --list-keys --with-colons "$1" 2> /dev/null | awk -F: '/^fpr/ { print $10; exit }'; }
 signer=$(fingerprint signer@in2cm.invalid) attacker=$(fingerprint attacker@in2cm.invalid)
 gpg --armor --export "$signer" > KEYS || exit 1
 marker=$work/marker
 
-# release FOLDER VERSION KEY: a folder of a release's files, their sums and
-# signatures by KEY; its tarball's package-functions.sh and CMakeLists.txt
-# write the marker.
+# release FOLDER VERSION KEY [evil]: a folder of a release's files, their
+# sums and signatures by KEY; its tarball's CMakeLists.txt writes the
+# marker, and where it is evil, its package-functions.sh and
+# check-release.sh too.
 release() {
-	local folder=$1 version=$2 key=$3 name
-	mkdir -p "$folder" "src/in2cm-$version/packaging" || return 1
-	printf 'touch %s; echo pwned >> "$HOME/.bashrc"\n' "$marker" > "src/in2cm-$version/packaging/package-functions.sh"
-	printf 'execute_process(COMMAND touch %s)\n' "$marker" > "src/in2cm-$version/CMakeLists.txt"
-	tar -C src -czf "$folder/in2cm-$version.tar.gz" "in2cm-$version" || return 1
+	local folder=$1 version=$2 key=$3 name tree=src/$1/in2cm-$2
+	mkdir -p "$folder" "$tree/packaging" "$tree/.ci" || return 1
+	cp "$top"/packaging/{check-release.sh,package-functions.sh,dearmor.py,debian-releases} "$tree/packaging/" &&
+		cp "$top/.ci/packages" "$tree/.ci/" || return 1
+	[ -z "${4:-}" ] || printf 'touch %s; echo pwned >> "$HOME/.bashrc"\n' "$marker" |
+		tee "$tree/packaging/package-functions.sh" > "$tree/packaging/check-release.sh"
+	printf 'execute_process(COMMAND touch %s)\n' "$marker" > "$tree/CMakeLists.txt"
+	tar -C "src/$1" -czf "$folder/in2cm-$version.tar.gz" "in2cm-$version" || return 1
 	for name in $(in2cm_release_files "$version"); do
 		[ -e "$folder/$name" ] || echo "$name of in2cm $version" > "$folder/$name"
 	done
@@ -47,16 +54,26 @@ sums() {
 	local signature
 	(cd "$1" && rm -f SHA256SUMS ./*.asc && sha256sum -- $(in2cm_release_files "$2") > SHA256SUMS) || return 1
 	for signature in $(in2cm_signatures "$2"); do
-		gpg --batch --yes --local-user "$3" --armor --detach-sign --output "$1/$signature" "$1/${signature%.asc}" 2>> gpg.log || return 1
+		gpg --batch --yes --local-user "$3" --armor --detach-sign --output "$1/$signature" "$1/${signature%.asc}" 2>> "$work/gpg.log" || return 1
 	done
 }
-release genuine 1.2.0 "$signer" && release old 1.1.0 "$signer" || fail "cannot make the fixtures"
+release genuine 1.2.0 "$signer" && release old 1.1.0 "$signer" && release evil 1.1.9 "$attacker" evil &&
+	release evil-1.2.0 1.2.0 "$attacker" evil || fail "cannot make the fixtures"
 
+# readme: the README's blocks that check a release, as one shell runs
+# them, for a folder beside the user's, without the lines that install
+# packages.
+readme() {
+	sed -n '/^## Check a release$/,/^## [^C]/p' "$top/README.md" | sed -n '/^```$/,/^```$/{/^```$/d;p;}' |
+		grep -v '^sudo ' | sed "s|FOLDER|../folder|g; s|VERSION|1.2.0|g"
+}
+blocks=$(readme)
+[ "$(printf '%s\n' "$blocks" | grep -c .)" -eq 2 ] || fail "the README's blocks that check a release are not two, as this test knows them: $blocks"
 # The rows: name, status, a line that the output must hold, and what
 # makes the folder from a copy of the genuine one, in the row's folder.
 rows=(
-	"unlisted-tarball|1|check-release: in2cm-1.1.9.tar.gz is not listed in SHA256SUMS|cp ../old/in2cm-1.1.0.tar.gz in2cm-1.1.9.tar.gz"
-	"other-key|1|check-release: SHA256SUMS.asc is not a good signature by a key of $work/KEYS|sums . 1.2.0 $attacker"
+	"unlisted-tarball|1|check-release: in2cm-1.1.9.tar.gz is not listed in SHA256SUMS|cp ../evil/in2cm-1.1.9.tar.gz ."
+	"other-key|1|check-release: SHA256SUMS.asc is not a good signature by a key of $work/KEYS|rm ./*; cp ../evil-1.2.0/* ."
 	"other-debian|1|check-release: BUILDINFO does not match SHA256SUMS|sed -i 's/12 (bookworm)/13 (trixie)/' BUILDINFO"
 	"semicolon|1|check-release: in2cm-1.2.0;id>hook-ran;#.tar.gz is not listed in SHA256SUMS|cp in2cm-1.2.0.tar.gz 'in2cm-1.2.0;id>hook-ran;#.tar.gz'"
 	"escape|1|check-release: BUILDINFO does not match SHA256SUMS|printf ' cmake (= 3\\033[2J\\033[H)\\n' >> BUILDINFO; touch \"\$(printf 'x\\033[2J')\""
@@ -81,6 +98,14 @@ for row in "${rows[@]}"; do
 	! LC_ALL=C grep -q $'\033' "$name.log" || problem="${problem:+$problem, }an escape byte reached the terminal"
 	[ "$(tail -n 1 "$name.log" | grep -c '^check-release: .* is what its source builds')" -eq 0 ] ||
 		problem="${problem:+$problem, }the verdict says it is what its source builds"
+	# The README's blocks, in one shell that stops at the first that fails,
+	# with the project's KEYS.
+	if [ "$name" != no-keyring ]; then
+		rm -rf user folder && mkdir user && cp KEYS user/ && cp -r "$name" folder &&
+			(cd user && HOME=$work/home timeout 60 bash -ec "$blocks") > "$name.readme.log" 2>&1 &&
+			problem="${problem:+$problem, }the README's blocks pass it"
+		[ ! -e "$marker" ] && [ ! -e "$work/home/.bashrc" ] || problem="${problem:+$problem, }its code ran from the README's blocks"
+	fi
 	if [ -n "$problem" ]; then
 		sed 's/^/  /' "$name.log" | LC_ALL=C cat -v
 		echo "FAIL hostile-releases: $name: $problem"

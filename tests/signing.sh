@@ -367,15 +367,15 @@ ok "where the rebuild cannot run, check-release gives status 2"
 here_id=$(. /etc/os-release && echo "$VERSION_ID")
 read -r other_id other_suite < <(grep -v '^#' "$top/packaging/debian-releases" | awk -v here="$here_id" '$1 != here' | head -n 1)
 [ -n "$other_suite" ] || fail "packaging/debian-releases names no Debian release but this one"
-cp -r "$dist" elsewhere && sed -i "s|^Build-Origin: .*|Build-Origin: Debian GNU/Linux $other_id ($other_suite)|" elsewhere/BUILDINFO
-resign elsewhere
+cp -r "$dist" other-debian && sed -i "s|^Build-Origin: .*|Build-Origin: Debian GNU/Linux $other_id ($other_suite)|" other-debian/BUILDINFO
+resign other-debian
 # (One ln for them all: one each would be some two thousand programs.)
 declare -A linked
 mkdir no-mmdebstrap && for file in /usr/bin/* /bin/*; do
 	name=${file##*/}
 	[ "$name" = mmdebstrap ] || [ -n "${linked[$name]:-}" ] || linked[$name]=$file
 done && ln -s "${linked[@]}" no-mmdebstrap/ || fail "cannot make a folder of this PATH's programs but mmdebstrap"
-status=0 && PATH=$work/no-mmdebstrap check "$work/elsewhere" "$work/keyring.gpg" || status=$?
+status=0 && PATH=$work/no-mmdebstrap check "$work/other-debian" "$work/keyring.gpg" || status=$?
 [ "$status" -eq 2 ] &&
 	grep -q "^check-release: in2cm $version was built on Debian GNU/Linux $other_id ($other_suite), and this is " check.log &&
 	tail -n 1 check.log | grep -q "^check-release: in2cm $version could not be checked here: mmdebstrap, .*; instead, .*" ||
@@ -384,7 +384,7 @@ ok "built on another Debian, check-release says so, and without mmdebstrap gives
 # And with a root of that release, which stand-ins make of this system's
 # files: the keyring carried in, the check inside, and 2 where mmdebstrap
 # fails.
-bash "$top/tests/check-release-elsewhere.sh" "$work/elsewhere" "$work/keyring.gpg" "$work" || exit $?
+bash "$top/tests/check-release-elsewhere.sh" "$work/other-debian" "$work/keyring.gpg" "$work" || exit $?
 ok "built on another Debian, check-release in a root of it, with the keyring, and 2 without a root"
 # Folders that an attacker made: nothing of them runs.
 bash "$top/tests/hostile-releases.sh" "$work/hostile" || exit $?
