@@ -219,15 +219,15 @@ gnupg=$(sed -n 's/^sudo apt-get .* update && sudo apt-get .* install .* --no-ins
 [ -n "$gnupg" ] || fail "the README has no command that installs GnuPG"
 mkdir stock && dpkg -L $gnupg $(dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }') |
 	grep -E '^(/usr)?/s?bin/[^/]+$' | sort -u | xargs ln -sf -t stock || fail "cannot make a PATH of a stock Debian's programs"
-(cd user && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'gpg --dearmor .* gpgv .*' ../download)") > readme.log 2>&1 &&
+(cd user && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'test -z .* gpg --dearmor .* gpgv .*' ../download)") > readme.log 2>&1 &&
 	[ -f "user/in2cm-$version/packaging/check-release.sh" ] ||
-	{ cat readme.log; fail "the README's command does not verify the signatures and sums, and unpack, with what a stock Debian has and [$gnupg]"; }
+	{ cat readme.log; fail "the README's command does not verify the signatures and unpack, with what a stock Debian has and [$gnupg]"; }
 # And stops on a folder whose signature fails, unpacking nothing.
 mkdir user-bad && cp src/KEYS user-bad/ && cp -r "$dist" bad-download && echo x >> bad-download/SHA256SUMS
-(cd user-bad && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'gpg --dearmor .* gpgv .*' ../bad-download)") > readme.log 2>&1 &&
+(cd user-bad && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'test -z .* gpg --dearmor .* gpgv .*' ../bad-download)") > readme.log 2>&1 &&
 	fail "the README's command passes a folder whose SHA256SUMS is not what was signed"
 [ ! -e "user-bad/in2cm-$version" ] || fail "the README's command unpacks the source of a folder whose signature fails"
-ok "the README's command checks the signatures with KEYS and the sums, then unpacks, and stops where the signature fails"
+ok "the README's command checks the signatures with KEYS, then unpacks, and stops where the signature fails"
 # With the osslsigncode installed, and with each other version that apt
 # offers (2.5, where a newer one is installed), unpacked beside.
 installed=$(dpkg-query -W -f '${Version}' osslsigncode 2> /dev/null || echo none)
