@@ -102,7 +102,8 @@ mkdir -p "$dist"
 for kind in $in2cm_kinds; do
 	cp "$work/in2cm/$(in2cm_artefact "$kind" "$version")" "$dist"/
 done
-git -C "$work/in2cm" archive --format=tar --prefix="in2cm-$version/" "$tag" | gzip -9n > "$dist/in2cm-$version.tar.gz"
+# 644 and 755, whatever git's default umask (002) or the caller's is.
+git -C "$work/in2cm" -c tar.umask=022 archive --format=tar --prefix="in2cm-$version/" "$tag" | gzip -9n > "$dist/in2cm-$version.tar.gz"
 mkdir "$work/spdx" && tar xzf "$dist/in2cm-$version.tar.gz" -C "$work/spdx" &&
 	in2cm_spdx "$work/spdx/in2cm-$version" "$dist/in2cm-$version.spdx" || refuse "cannot write the SPDX document (reuse)"
 # What built it, as Debian's .buildinfo records it: the packages whose
@@ -152,6 +153,9 @@ else
 	echo "release: IN2CM_GPG_KEY is not set: SHA256SUMS is not signed"
 fi
 [ -n "${IN2CM_SIGN_CERT:-}" ] || echo "release: IN2CM_SIGN_CERT is not set: in2cm.exe and the MSI are not signed"
+# Every file of the folder readable by all and written by its owner, as
+# dpkg-buildpackage leaves the .deb, whatever the caller's umask.
+chmod 644 "$dist"/*
 # The folder holds each artefact and the source, and SHA256SUMS names every
 # file in it but itself and its signature.
 want=$(in2cm_release_files "$version" "$manifests" | sort)

@@ -143,6 +143,12 @@ dist=$work/dist
 size=$(cat "$dist"/* | wc -c)
 [ "$size" -le 1000000 ] || { ls -l "$dist"; fail "the signed release is $size bytes, more than 1 MB"; }
 ok "the signed release is $size bytes in all"
+# Its files, and the source tarball's, with the modes of a package.
+modes=$(stat -c %a "$dist"/* | sort -u | tr '\n' ' ')
+members=$(tar tvzf "$dist/in2cm-$version.tar.gz" | cut -c 1-10 | LC_ALL=C sort -u | tr '\n' ' ')
+[ "$modes" = "644 " ] && [ "$members" = "-rw-r--r-- -rwxr-xr-x drwxr-xr-x " ] ||
+	fail "the release's files have the modes [$modes], its tarball's [$members]: want 644, and 644, 755 for programs and folders"
+ok "the release's files are 644, its tarball's 644 and 755"
 # BUILDINFO names what built the release: each package installed here at
 # the version given, the lot installable together as it stands (apt
 # would refuse a pair that conflicts), and the package of each tool that
@@ -283,6 +289,8 @@ chmod -R a+rX "$work/download" "$work/keyring.gpg" && chmod a+x "$work" || fail 
 [ "$(grep -c '^same ' check.log)" -eq 10 ] &&
 	tail -n 1 check.log | grep -qx "check-release: in2cm $version, signed by $fingerprint, is what its source builds" ||
 	{ cat check.log; fail "as nobody, the artefacts are not all the same, or the verdict does not name the signer"; }
+# On the machine that built it, every tool is BUILDINFO's.
+! grep '^check-release: .* was .*, here ' check.log || fail "on the machine that built it, check-release names the tools above as changed"
 ok "as nobody, check-release finds the signed release the same and names its signer" \
 	"with osslsigncode $last, with TMPDIR on $(stat -f -c %T tmpfs), from a checkout owned by $(stat -c %U owned/packaging/check-release.sh)"
 status=0 && check "$work/download" "$work/other-key.asc" || status=$?
