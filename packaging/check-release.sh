@@ -63,7 +63,7 @@ cannot() {
 	echo "check-release: $what could not be checked here: $1${2:+; instead, $2}"
 	exit 2
 }
-[ -d "$1" ] && [ ! -L "$1" ] || cannot "there is no folder $(shown "$1")"
+[ -d "$1" ] || cannot "there is no folder $(shown "$1")"
 [ -z "${2:-}" ] || [ -f "${2:-}" ] || cannot "there is no keyring $(shown "$2")"
 dir=$(realpath "$1") keyring=${2:+$(realpath "$2")}
 command -v sha256sum > /dev/null && { [ -z "$keyring" ] || command -v gpgv > /dev/null; } ||
@@ -217,7 +217,8 @@ if [ "$origin" != "$here" ]; then
 			"install mmdebstrap and run this again (as root, or as a user who may make user namespaces), or run it on $origin"
 	# In the root: what this check needs (the lines of .ci/packages that
 	# the README has a user install), and BUILDINFO's tools, each as the
-	# archive has it now; this script inside, as a user who is not root.
+	# archive has it now; this script's own files inside, which run there
+	# and rebuild as nobody.
 	packages=$( (sed -En 's/^(all|signing): //p' "$own/../.ci/packages"
 		printf '%s\n' "$tools" | cut -d ' ' -f 1 | cut -d : -f 1) | tr ' ' '\n' | grep . | sort -u)
 	mkdir -p "$work/in/check/own/.ci" "$work/in/check/own/packaging" "$work/in/check/release" "$work/out" &&
