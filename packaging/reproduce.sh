@@ -159,6 +159,7 @@ if [ -f "$work/dist-a/SHA256SUMS" ] && cmp -s "$work/dist-a/SHA256SUMS" "$work/d
 	passed=$((passed + 1))
 else
 	echo "FAIL release: the two releases of v$version differ, or one failed"
+	diff "$work/dist-a/BUILDINFO" "$work/dist-b/BUILDINFO" | head -n 20 || true
 	failed=$((failed + 1))
 fi
 
