@@ -28,7 +28,6 @@ need openssl openssl; need osslsigncode osslsigncode; need gpg gpg; need wine wi
 need msiinfo msitools; need gpg-agent gpg-agent
 yaml=$(python3 -c 'import yaml; print(yaml.__file__)' 2> /dev/null) || skip "python3 has no yaml (Debian package python3-yaml)"
 uses "$yaml"
-umount "$work/tmpfs" 2> /dev/null || true  # left by a run that was killed
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -277,22 +276,30 @@ done
 # check-release.sh taken from a checkout owned by another user, as the
 # user nobody; then with another key, the signature is what fails, and
 # nothing is rebuilt.
+# nobody's, in a folder that nobody can reach (the work folder may be in
+# root's home, which nobody cannot enter).
+nobodys=$(mktemp -d /var/tmp/in2cm-signing.XXXXXX) && chmod 755 "$nobodys" || fail "cannot make a folder for nobody"
+trap 'umount "$nobodys/tmpfs" 2> /dev/null; rm -rf "$nobodys"; gpgconf --kill gpg-agent 2> /dev/null; rm -rf "$GNUPGHOME"' EXIT
 bin=""
-[ "$last" = "$installed" ] || bin=$work/osslsigncode-$last/root/usr/bin:
-git clone -q --no-local "$top" owned && chown -R nobody:nogroup owned || fail "cannot make a checkout owned by nobody"
-mkdir tmpfs && mount -t tmpfs tmpfs tmpfs && chmod 1777 tmpfs || fail "cannot mount a tmpfs (root)"
-trap 'umount "$work/tmpfs"; gpgconf --kill gpg-agent 2> /dev/null; rm -rf "$GNUPGHOME"' EXIT
-chmod -R a+rX "$work/download" "$work/keyring.gpg" && chmod a+x "$work" || fail "cannot let nobody read the release"
+if [ "$last" != "$installed" ]; then
+	cp -r "osslsigncode-$last" "$nobodys/" && bin=$nobodys/osslsigncode-$last/root/usr/bin: || fail "cannot copy osslsigncode $last"
+fi
+git clone -q --no-local "$top" "$nobodys/owned" && chown -R nobody:nogroup "$nobodys/owned" ||
+	fail "cannot make a checkout owned by nobody"
+mkdir "$nobodys/tmpfs" && mount -t tmpfs tmpfs "$nobodys/tmpfs" && chmod 1777 "$nobodys/tmpfs" || fail "cannot mount a tmpfs (root)"
+cp -r "$work/download" "$work/keyring.gpg" "$nobodys/" && chmod -R a+rX "$nobodys" || fail "cannot let nobody read the release"
 (cd / && umask 077 && setpriv --reuid=nobody --regid=nogroup --clear-groups "${user_env[@]}" HOME=/nonexistent PATH="$bin$PATH" \
-	TMPDIR="$work/tmpfs" bash "$work/owned/packaging/check-release.sh" --version "$version" "$work/download" "$work/keyring.gpg") \
-	> check.log 2>&1 || { cat check.log; fail "as nobody, with TMPDIR on a tmpfs, check-release fails on the signed release"; }
+	TMPDIR="$nobodys/tmpfs" bash "$nobodys/owned/packaging/check-release.sh" --version "$version" "$nobodys/download" \
+	"$nobodys/keyring.gpg") > check.log 2>&1 ||
+	{ cat check.log; fail "as nobody, with TMPDIR on a tmpfs, check-release fails on the signed release"; }
 [ "$(grep -c '^same ' check.log)" -eq 10 ] &&
 	tail -n 1 check.log | grep -qx "check-release: in2cm $version, signed by $fingerprint, is what its source builds" ||
 	{ cat check.log; fail "as nobody, the artefacts are not all the same, or the verdict does not name the signer"; }
 # On the machine that built it, every tool is BUILDINFO's.
 ! grep '^check-release: .* was .*, here ' check.log || fail "on the machine that built it, check-release names the tools above as changed"
 ok "as nobody, check-release finds the signed release the same and names its signer" \
-	"with osslsigncode $last, with TMPDIR on $(stat -f -c %T tmpfs), from a checkout owned by $(stat -c %U owned/packaging/check-release.sh)"
+	"with osslsigncode $last, with TMPDIR on $(stat -f -c %T "$nobodys/tmpfs"), from a checkout owned by" \
+	"$(stat -c %U "$nobodys/owned/packaging/check-release.sh")"
 status=0 && check "$work/download" "$work/other-key.asc" || status=$?
 [ "$status" -eq 1 ] && grep -q '^gpgv: .*\(No public key\|BAD signature\)' check.log && ! grep -q '^gpgv: gpgv:' check.log &&
 	tail -n 1 check.log | grep -qx "check-release: in2cm $version is NOT what it says it is; failed: the signature; nothing of it was run" &&
