@@ -36,7 +36,9 @@ with open(admindir + "/status", encoding="utf-8", errors="replace") as status:
             elif ":" in line:
                 key, _, value = line.partition(":")
                 fields[key] = value.strip()
-        if not fields.get("Status", "").endswith(" ok installed"):
+        # A package whose triggers wait for the end of another install
+        # (man-db's, libc-bin's) is installed all the same.
+        if fields.get("Status", "").split(" ")[-1] not in ("installed", "triggers-pending", "triggers-awaited"):
             continue
         name, arch = fields["Package"], fields.get("Architecture", "")
         groups = []
