@@ -155,7 +155,8 @@ ok "the release's files are 644, its tarball's 644 and 755"
 pins=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (= \(.*\))$/\1=\2/p' "$dist/BUILDINFO")
 [ -n "$pins" ] || fail "BUILDINFO lists no package"
 for pin in $pins; do
-	[ "$(dpkg-query -W -f '${db:Status-Status}=${Version}' "${pin%%=*}" 2> /dev/null)" = "installed=${pin#*=}" ] ||
+	dpkg-query -W -f '${db:Status-Status}=${Version}\n' "${pin%%=*}" 2> /dev/null |
+		grep -qxE "(installed|triggers-pending|triggers-awaited)=${pin#*=}" ||
 		fail "BUILDINFO names ${pin%%=*} at ${pin#*=}, which is not what is installed here"
 done
 apt-get --simulate -q install $pins > apt.log 2>&1 || { cat apt.log; fail "BUILDINFO's packages cannot be installed together"; }
@@ -370,9 +371,11 @@ done
 ok "signed again, check-release finds a flipped byte, another build's signature, a changed SPDX document and manifest"
 # Not rebuildable here (a cmake that fails stands in for a broken tool):
 # status 2, "could not check".
-mkdir broken-cmake && printf '#!/bin/sh\nexit 1\n' > broken-cmake/cmake && chmod +x broken-cmake/cmake ||
-	fail "cannot make a cmake that fails"
-status=0 && PATH=$work/broken-cmake:$PATH check "$work/download" "$work/keyring.gpg" || status=$?
+# (In nobody's folder: the rebuild runs as nobody where the check runs as
+# root, and the work folder may be in root's home.)
+mkdir "$nobodys/broken-cmake" && printf '#!/bin/sh\nexit 1\n' > "$nobodys/broken-cmake/cmake" &&
+	chmod 755 "$nobodys/broken-cmake/cmake" || fail "cannot make a cmake that fails"
+status=0 && PATH=$nobodys/broken-cmake:$PATH check "$work/download" "$work/keyring.gpg" || status=$?
 [ "$status" -eq 2 ] && tail -n 1 check.log | grep -qx "check-release: in2cm $version could not be checked here: the rebuild failed, .*" ||
 	{ cat check.log; fail "not rebuildable, check-release gives status $status, not 2 saying the rebuild failed"; }
 ok "where the rebuild cannot run, check-release gives status 2"
