@@ -93,7 +93,9 @@ version=$(in2cm_version src)
 (gpg --list-keys --with-fingerprint "$fingerprint" && gpg --armor --export "$fingerprint") >> src/KEYS &&
 	git -C src -c user.name=signing -c user.email=signing@in2cm.invalid commit -q -m "KEYS: the test key" KEYS ||
 	fail "cannot add the test key to KEYS"
-git -C src tag "v$version"
+# (Moved, where the tree is a release's tagged commit, whose clone has the
+# tag already.)
+git -C src tag -f "v$version" > /dev/null
 url=https://releases.in2cm.invalid/v$version project=https://in2cm.invalid/
 # What a tool says of itself on success, git's advice or a deprecation
 # warning, is not the user's to read.
