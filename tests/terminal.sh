@@ -2,8 +2,8 @@
 # Runs the program in a real terminal (tmux), types at its prompt as a user
 # would and compares the screen.  Usage: terminal.sh CASE PROGRAM
 # A program for another system runs under $IN2CM_EMULATOR (wine, qemu).
-# Exits 0 on pass, 1 on failure, 77 when tmux, or the emulator's console,
-# cannot run here.
+# Exits 0 on pass, 1 on failure, 77 when tmux, a pseudo-terminal or the
+# emulator's console cannot be had here.
 set -u
 case_name=$1 prog=$2
 emulator=${IN2CM_EMULATOR:-}
@@ -11,6 +11,10 @@ emulator=${IN2CM_EMULATOR:-}
 check=$case_name
 . "$(dirname "$0")/helpers.sh"
 need tmux tmux
+# tmux opens a pseudo-terminal for its window: a bare chroot, where no
+# devpts is mounted, has none.
+awk '$2 == "/dev/pts" && $3 == "devpts" { found = 1 } END { exit !found }' /proc/mounts 2> /dev/null ||
+	skip "no pseudo-terminal can be made here: /dev/pts is no devpts mount (a bare chroot, say)"
 
 # tmux's socket, and what else the run needs, in a folder of its own,
 # removed after it: not tmux's folder of /tmp, which would keep every
