@@ -35,15 +35,13 @@ root() {
 }
 # within ROOT USER COMMAND: COMMAND in ROOT's shell, as USER, with a login's
 # environment and no standard input.  The root is entered as a machine's
-# or a container's is, as a mount of its own in a mount namespace of its
-# own: what runs there may make namespaces of its own (a plain chroot's
-# / is no mount, whose propagation unshare cannot set).
-within() {
-	unshare --mount sh -c 'mount --rbind "$1" "$1" && exec chroot "$1" /usr/sbin/runuser -l "$2" -c "$3"' sh \
-		"$1" "$2" "$3" < /dev/null
-}
+# or a container's is, as a mount of its own made the root of a mount
+# namespace of its own (pivot_root, not chroot): what runs there may make
+# namespaces of its own, user namespaces too, which the kernel refuses in
+# a chroot, and a plain chroot's / is no mount, whose propagation unshare
+# cannot set.
+enter='mount --rbind "$1" "$1" && cd "$1" && mkdir -p .host && pivot_root . .host && umount -l /.host &&
+	exec /usr/sbin/runuser -l "$2" -c "$3"'
+within() { unshare --mount sh -c "$enter" sh "$1" "$2" "$3" < /dev/null; }
 # offline ROOT USER COMMAND: the same, without a network.
-offline() {
-	unshare --net --mount sh -c 'mount --rbind "$1" "$1" && exec chroot "$1" /usr/sbin/runuser -l "$2" -c "$3"' sh \
-		"$1" "$2" "$3" < /dev/null
-}
+offline() { unshare --net --mount sh -c "$enter" sh "$1" "$2" "$3" < /dev/null; }
