@@ -156,12 +156,21 @@ ok "the release's files are 644, its tarball's 644 and 755"
 # the builds ran among them.
 pins=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (= \(.*\))$/\1=\2/p' "$dist/BUILDINFO")
 [ -n "$pins" ] || fail "BUILDINFO lists no package"
+# (While another stage of CI installs, dpkg's database is in flux: a
+# package that seems otherwise is asked again, for a minute at most.)
 for pin in $pins; do
-	dpkg-query -W -f '${db:Status-Status}=${Version}\n' "${pin%%=*}" 2> /dev/null |
-		grep -qxE "(installed|triggers-pending|triggers-awaited)=${pin#*=}" ||
-		fail "BUILDINFO names ${pin%%=*} at ${pin#*=}, which is not what is installed here"
+	for try in $(seq 20); do
+		now=$(dpkg-query -W -f '${db:Status-Status}=${Version}' "${pin%%=*}" 2>&1)
+		! printf '%s\n' "$now" | grep -qxE "(installed|triggers-pending|triggers-awaited)=${pin#*=}" || break
+		[ "$try" -lt 20 ] || fail "BUILDINFO names ${pin%%=*} at ${pin#*=}, and here it is [$now]"
+		sleep 3
+	done
 done
-apt-get --simulate -q install $pins > apt.log 2>&1 || { cat apt.log; fail "BUILDINFO's packages cannot be installed together"; }
+for try in $(seq 20); do
+	! apt-get --simulate -q install $pins > apt.log 2>&1 || break
+	[ "$try" -lt 20 ] || { cat apt.log; fail "BUILDINFO's packages cannot be installed together"; }
+	sleep 3
+done
 for tool in cmake ninja c++ x86_64-w64-mingw32-g++-posix dpkg-buildpackage rpmbuild wixl msibuild osslsigncode; do
 	owner=$(dpkg -S "$(realpath "$(command -v "$tool")")" 2> /dev/null | cut -d : -f 1)
 	[ -n "$owner" ] && printf '%s\n' $pins | grep -q "^$owner=" ||
