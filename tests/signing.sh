@@ -156,21 +156,16 @@ ok "the release's files are 644, its tarball's 644 and 755"
 # the builds ran among them.
 pins=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (= \(.*\))$/\1=\2/p' "$dist/BUILDINFO")
 [ -n "$pins" ] || fail "BUILDINFO lists no package"
-# (While another stage of CI installs, dpkg's database is in flux: a
-# package that seems otherwise is asked again, for a minute at most.)
+# (A package whose triggers wait for another stage's install to end is
+# installed; versions hold "+", so they are compared as strings.)
 for pin in $pins; do
-	for try in $(seq 20); do
-		now=$(dpkg-query -W -f '${db:Status-Status}=${Version}' "${pin%%=*}" 2>&1)
-		! printf '%s\n' "$now" | grep -qxE "(installed|triggers-pending|triggers-awaited)=${pin#*=}" || break
-		[ "$try" -lt 20 ] || fail "BUILDINFO names ${pin%%=*} at ${pin#*=}, and here it is [$now]"
-		sleep 3
-	done
+	now=$(dpkg-query -W -f '${db:Status-Status}=${Version}' "${pin%%=*}" 2>&1)
+	case $now in
+	"installed=${pin#*=}" | "triggers-pending=${pin#*=}" | "triggers-awaited=${pin#*=}") ;;
+	*) fail "BUILDINFO names ${pin%%=*} at ${pin#*=}, and here it is [$now]" ;;
+	esac
 done
-for try in $(seq 20); do
-	! apt-get --simulate -q install $pins > apt.log 2>&1 || break
-	[ "$try" -lt 20 ] || { cat apt.log; fail "BUILDINFO's packages cannot be installed together"; }
-	sleep 3
-done
+apt-get --simulate -q install $pins > apt.log 2>&1 || { cat apt.log; fail "BUILDINFO's packages cannot be installed together"; }
 for tool in cmake ninja c++ x86_64-w64-mingw32-g++-posix dpkg-buildpackage rpmbuild wixl msibuild osslsigncode; do
 	owner=$(dpkg -S "$(realpath "$(command -v "$tool")")" 2> /dev/null | cut -d : -f 1)
 	[ -n "$owner" ] && printf '%s\n' $pins | grep -q "^$owner=" ||
