@@ -36,9 +36,12 @@ with open(admindir + "/status", encoding="utf-8", errors="replace") as status:
             elif ":" in line:
                 key, _, value = line.partition(":")
                 fields[key] = value.strip()
-        # A package whose triggers wait for the end of another install
-        # (man-db's, libc-bin's) is installed all the same.
-        if fields.get("Status", "").split(" ")[-1] not in ("installed", "triggers-pending", "triggers-awaited"):
+        # A package whose files are all in place is installed, whatever
+        # another install is doing with it meanwhile: waiting for its
+        # triggers (man-db's, base-files'), running them (libc-bin's
+        # ldconfig leaves it half-configured), or not yet configured.
+        if fields.get("Status", "").split(" ")[-1] not in ("installed", "triggers-pending", "triggers-awaited",
+                                                          "half-configured", "unpacked"):
             continue
         name, arch = fields["Package"], fields.get("Architecture", "")
         groups = []

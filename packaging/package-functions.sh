@@ -21,10 +21,10 @@ in2cm_lacking() {
 	shift
 	wanted=$(sed -En "s/^(all|$(echo "$@" | tr ' ' '|')): //p" "$top/.ci/packages" | tr ' ' '\n' | sort -u | tr '\n' ' ')
 	# (dpkg-query fails on a name that it has never heard of, and lists the
-	# rest.  A package whose triggers wait for another install to end is
-	# installed.)
+	# rest.  A package whose files are in place is installed, whatever
+	# another install is doing with it: see installed-closure.py.)
 	{ dpkg-query -W -f '${Package} ${db:Status-Status}\n' $wanted 2> /dev/null || true; } | awk -v wanted="$wanted" '
-		$2 == "installed" || $2 ~ /^triggers-/ { have[$1] = 1 }
+		$2 ~ /^(installed|triggers-pending|triggers-awaited|half-configured|unpacked)$/ { have[$1] = 1 }
 		END { n = split(wanted, w, " "); for (k = 1; k <= n; k++) if (!have[w[k]]) print w[k] }'
 }
 

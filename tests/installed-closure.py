@@ -20,11 +20,13 @@ def stanza(name, version="1", status="install ok installed", **fields):
 
 # The build used "tool" alone; the rest is what it depends on, as on a
 # Debian 12 machine: alternatives, a virtual package, a package that was
-# removed but left its configuration, an essential one, and one whose
-# triggers wait while another install runs.
+# removed but left its configuration, an essential one, and two that
+# another install has in hand: one whose triggers wait, one whose
+# trigger runs.
 base = [
     stanza("tool", "2.0-1", Depends="libc6 (>= 2.36), make | make-guile, debconf (>= 0.5) | debconf-2.0, init-system-helpers"),
-    stanza("libc6", "2.36-9", Depends="libgcc-s1"),
+    stanza("libc6", "2.36-9", Depends="libgcc-s1, libc-bin"),
+    stanza("libc-bin", "2.36-9", status="install ok half-configured"),
     stanza("libgcc-s1", "12.2.0-14", Depends="gcc-12-base (= 12.2.0-14), libc6 (>= 2.35)"),
     stanza("gcc-12-base", "12.2.0-14"),
     stanza("make", "4.3-4.1", status="install ok triggers-pending"),
@@ -50,6 +52,7 @@ extra = [
 want = """debconf (= 1.5.82)
 gcc-12-base (= 12.2.0-14)
 init-system-helpers (= 1.65.2)
+libc-bin (= 2.36-9)
 libc6 (= 2.36-9)
 libgcc-s1 (= 12.2.0-14)
 make (= 4.3-4.1)
