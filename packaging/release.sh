@@ -17,7 +17,7 @@
 # tree is clean, HEAD carries the tag vVERSION, the changelogs' newest
 # entries (CHANGELOG.md's, and the revisions of packaging/debian/changelog
 # and packaging/in2cm.spec, whose Version too) name VERSION and one day,
-# and the manual page's date is not after it.  Every
+# and the manual page's date is not after the tagged commit's.  Every
 # time stamp is the tagged commit's, so that the same tag gives the same
 # bytes anywhere; the build runs in the caller's locale.
 set -euo pipefail
@@ -57,14 +57,15 @@ dist=${1:-$top/dist/$version}
 git tag --points-at HEAD | grep -x "$tag" > /dev/null || refuse "HEAD does not carry the tag $tag"
 changelogs=$(sh tests/changelogs.sh "$version" CHANGELOG.md packaging/debian/changelog packaging/in2cm.spec) ||
 	refuse "$changelogs"
-date=$(sed -n '1,/^## /s/^## [^ ]* (\([0-9-]*\))$/\1/p' CHANGELOG.md)
-dd=$(date -u -d "$date" '+%B %-d, %Y')
 # The page's date is that of its own last change, which may be older
-# than the release, but not newer.
+# than the tagged commit, but not newer: a change to the page between two
+# releases dates it then, whatever day the changelogs give the release.
 page_date=$(sed -n 's/^\.Dd //p' man/in2cm.1)
 page_day=$(date -u -d "$page_date" +%F 2> /dev/null) || refuse "man/in2cm.1's .Dd [$page_date] is no date"
 [ "$(date -u -d "$page_day" +'%B %-d, %Y')" = "$page_date" ] || refuse "man/in2cm.1's .Dd [$page_date] is not written as mdoc writes a date"
-[ "$page_day" \< "$date" ] || [ "$page_day" = "$date" ] || refuse "man/in2cm.1 has .Dd $page_date, after the release's day, $dd"
+commit_day=$(date -u -d "@$(in2cm_epoch .)" +%F)
+[ "$page_day" \< "$commit_day" ] || [ "$page_day" = "$commit_day" ] ||
+	refuse "man/in2cm.1 has .Dd $page_date, after the tagged commit's day, $(date -u -d "$commit_day" '+%B %-d, %Y')"
 
 # A signature that users can check with KEYS alone.
 if [ -n "${IN2CM_GPG_KEY:-}" ]; then
