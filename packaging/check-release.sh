@@ -332,8 +332,10 @@ step=$1 cage=$2 built=$3 version=$4
 if [ "$step" = mount ]; then
 	[ -n "${IN2CM_CAGE:-}" ] || mount -t tmpfs -o size=4g,mode=0755 in2cm-check "$cage"
 	chown "$5" "$cage"
+	# (BUILT, which may be in the home where TMPDIR is, stays writable: a
+	# mount of its own is not made read-only with the home's.)
 	if [ -z "${IN2CM_CAGE:-}" ] && [ -d "${HOME:-}" ] && [ "$HOME" != / ]; then
-		mount --bind "$HOME" "$HOME" && mount -o remount,bind,ro "$HOME"
+		mount --bind "$built" "$built" && mount --rbind "$HOME" "$HOME" && mount -o remount,bind,ro "$HOME"
 	fi
 	shift 5
 	exec "$@" bash "$0" build "$cage" "$built" "$version"

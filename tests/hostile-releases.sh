@@ -3,7 +3,8 @@
 # fixture: a folder of the files that a release holds, signed with a
 # throwaway key, whose source tarball's scripts and CMakeLists.txt write a
 # marker file when they run.  Each row must end within 60 s with its
-# status (1, or 3 without a keyring) and its reason, no marker written,
+# status (1; 2 where a build that the project's key signed cannot run in
+# its cage; 3 without a keyring) and its reason, no marker written,
 # and no escape byte on the terminal.  Then the README's blocks that check
 # a release, as typed, with KEYS, must stop at a block that fails, again
 # with no marker written.  (The genuine fixture's tarball holds this
@@ -17,7 +18,7 @@ check=hostile-releases
 . "$top/tests/helpers.sh"
 . "$top/packaging/package-functions.sh"
 need gpg gpg; need gpgv gpgv; need gpg-agent gpg-agent; need python3 python3
-rm -rf "$work" && mkdir -p "$work/home" || exit 1
+rm -rf "$work" && mkdir -p "$work/home" && chmod 1777 "$work/home" || exit 1
 cd "$work" || exit 1
 GNUPGHOME=$(mktemp -d /tmp/in2cm-gnupg.XXXXXX) && export GNUPGHOME || exit 1
 trap 'gpgconf --kill gpg-agent 2> /dev/null; rm -rf "$GNUPGHOME"' EXIT
@@ -59,6 +60,13 @@ sums() {
 }
 release genuine 1.2.0 "$signer" && release old 1.1.0 "$signer" && release evil 1.1.9 "$attacker" evil &&
 	release evil-1.2.0 1.2.0 "$attacker" evil || fail "cannot make the fixtures"
+# And one signed by the project's key, as a thief of it would publish it,
+# whose build writes to the caller's home: the rebuild's cage keeps the
+# home read-only.
+mkdir stolen && cp genuine/* stolen/ && tree=src/stolen/in2cm-1.2.0 && cp -r src/genuine "src/stolen" &&
+	printf 'in2cm_build_packages() { touch %s; echo pwned >> %s; return 1; }\n' "$work/home/stolen-ran" "$work/home/.bashrc" \
+		>> "$tree/packaging/package-functions.sh" && tar -C src/stolen -czf stolen/in2cm-1.2.0.tar.gz in2cm-1.2.0 &&
+	sums stolen 1.2.0 "$signer" || fail "cannot make the stolen key's fixture"
 
 # readme: the README's blocks that check a release, as one shell runs
 # them, for a folder beside the user's, without the lines that install
@@ -80,12 +88,13 @@ rows=(
 	"escape-signed|1|check-release: BUILDINFO names a tool that is no Debian package and version: cmake (= 3\\x1b[2J)|printf ' cmake (= 3\\033[2J)\\n' >> BUILDINFO; sums . 1.2.0 $signer"
 	"dev-zero|1|check-release: in2cm-1.2.0-x64.msi is not a regular file|ln -sf /dev/zero in2cm-1.2.0-x64.msi"
 	"old-version|1|check-release: this is in2cm 1.1.0, not 1.2.0, the version asked for|rm ./*; cp ../old/* ."
+	"stolen-key|2|check-release: in2cm 1.2.0 could not be checked here: the rebuild failed, for the reason above; instead, run this where the release was built, with BUILDINFO's tools|rm ./*; cp ../stolen/* ."
 	"no-keyring|3|check-release: in2cm 1.2.0: its files match SHA256SUMS, but no keyring was given, so nothing vouches for them and nothing of it is run; give the project's KEYS to check it|true"
 )
 passed=0 failed=0
 for row in "${rows[@]}"; do
 	IFS='|' read -r name want said make <<< "$row"
-	rm -rf "$name" "$marker" && cp -r genuine "$name" && (cd "$name" && eval "$make") || fail "cannot make the row $name"
+	rm -rf "$name" "$marker" "$work/home/stolen-ran" "$work/home/.bashrc" && cp -r genuine "$name" && (cd "$name" && eval "$make") || fail "cannot make the row $name"
 	keys=$work/KEYS
 	[ "$name" != no-keyring ] || keys=""
 	status=0
@@ -94,7 +103,8 @@ for row in "${rows[@]}"; do
 	problem=""
 	[ "$status" -eq "$want" ] || problem="status $status, not $want"
 	grep -qxF -- "$said" "$name.log" || problem="${problem:+$problem, }no line [$said]"
-	[ ! -e "$marker" ] && [ ! -e "$work/home/.bashrc" ] && [ ! -e "$work/home/hook-ran" ] || problem="${problem:+$problem, }its code ran"
+	[ ! -e "$marker" ] && [ ! -e "$work/home/.bashrc" ] && [ ! -e "$work/home/hook-ran" ] && [ ! -e "$work/home/stolen-ran" ] ||
+		problem="${problem:+$problem, }its code ran, or wrote to the home"
 	! LC_ALL=C grep -q $'\033' "$name.log" || problem="${problem:+$problem, }an escape byte reached the terminal"
 	[ "$(tail -n 1 "$name.log" | grep -c '^check-release: .* is what its source builds')" -eq 0 ] ||
 		problem="${problem:+$problem, }the verdict says it is what its source builds"
@@ -104,7 +114,8 @@ for row in "${rows[@]}"; do
 		rm -rf user folder && mkdir user && cp KEYS user/ && cp -r "$name" folder &&
 			(cd user && HOME=$work/home timeout 60 bash -ec "$blocks") > "$name.readme.log" 2>&1 &&
 			problem="${problem:+$problem, }the README's blocks pass it"
-		[ ! -e "$marker" ] && [ ! -e "$work/home/.bashrc" ] || problem="${problem:+$problem, }its code ran from the README's blocks"
+		[ ! -e "$marker" ] && [ ! -e "$work/home/.bashrc" ] && [ ! -e "$work/home/stolen-ran" ] ||
+			problem="${problem:+$problem, }its code ran from the README's blocks, or wrote to the home"
 	fi
 	if [ -n "$problem" ]; then
 		sed 's/^/  /' "$name.log" | LC_ALL=C cat -v
