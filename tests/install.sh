@@ -3,23 +3,33 @@
 # cmake --install BUILD_DIR --prefix DIR, and wants what a user then has:
 # exactly the files of that kind of build, with the modes that let anyone
 # run the program and read the rest, and a program that answers.
-#   install.sh BUILD_DIR WORK_DIR CMAKE tree|folder|windows
-# tree is a Linux build (bin/, share/), folder the portable one and windows
-# the Windows one, each unpacked into one folder.  A Windows program runs
-# under $IN2CM_EMULATOR (wine, say).
+#   install.sh BUILD_DIR WORK_DIR CMAKE tree|folder|windows [BINDIR MANDIR]
+# tree is a Linux build, in BINDIR and MANDIR (the build's
+# CMAKE_INSTALL_BINDIR and CMAKE_INSTALL_MANDIR), folder the portable one
+# and windows the Windows one, each unpacked into one folder.  A Windows
+# program runs under $IN2CM_EMULATOR (wine, say).  Where BINDIR or
+# MANDIR is absolute, which --prefix does not move, the tree is installed
+# under DESTDIR instead, as a distribution's package is.
 set -u
-build=$1 prefix=$2/install cmake=$3 layout=$4 check=install
+build=$1 prefix=$2/install cmake=$3 layout=$4 bindir=${5:-bin} mandir=${6:-share/man} check=install
 . "$(dirname "$0")/helpers.sh"
 rm -rf "$prefix" && mkdir -p "$prefix" || exit 1
 # A umask that would take every permission away that an install does not
 # set itself.
-(umask 077 && "$cmake" --install "$build" --prefix "$prefix" > "$prefix.log" 2>&1) ||
-	{ cat "$prefix.log"; fail "cmake --install $build --prefix $prefix failed"; }
+if [ "${bindir#/}" != "$bindir" ] || [ "${mandir#/}" != "$mandir" ]; then
+	how="DESTDIR=$prefix $cmake --install $build --prefix /"
+	(umask 077 && DESTDIR=$prefix "$cmake" --install "$build" --prefix / > "$prefix.log" 2>&1)
+else
+	how="$cmake --install $build --prefix $prefix"
+	(umask 077 && "$cmake" --install "$build" --prefix "$prefix" > "$prefix.log" 2>&1)
+fi || { cat "$prefix.log"; fail "$how failed"; }
 
 case $layout in
 tree)
-	program=bin/in2cm
-	files="bin/in2cm share/man/man1/in2cm.1" ;;
+	# (A relative folder is under the prefix; an absolute one under DESTDIR,
+	# with a relative one beside it under /.)
+	program=${bindir#/}/in2cm
+	files="$program ${mandir#/}/man1/in2cm.1" ;;
 folder)
 	program=in2cm
 	files="LICENSE README.md THIRD-PARTY-NOTICES.txt in2cm in2cm.1" ;;
