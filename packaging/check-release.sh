@@ -313,9 +313,9 @@ else
 fi
 
 # The rebuild, in a cage: a user that is not root (nobody, where this runs
-# as root: the rebuild needs no privilege), a user namespace with no
-# network, a tmpfs of at most 4 GiB for the tree, HOME and TMPDIR, the
-# caller's home read-only, and an hour at most.
+# as root: the rebuild needs no privilege), namespaces with no network, a
+# tmpfs of at most 4 GiB for the tree, HOME and TMPDIR, the caller's home
+# read-only, and an hour at most.
 stage="the rebuild"
 cage=${IN2CM_CAGE:-$work/cage}
 mkdir -p "$cage" "$work/built" && cp "$dir/$tarball" "$work/built/" || cannot "cannot lay out the rebuild"
