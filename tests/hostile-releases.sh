@@ -46,8 +46,9 @@ release() {
 	for name in $(in2cm_release_files "$version"); do
 		[ -e "$folder/$name" ] || echo "$name of in2cm $version" > "$folder/$name"
 	done
-	printf 'Format: 1.0\nBuild-Origin: Debian GNU/Linux 12 (bookworm)\nInstalled-Build-Depends:\n cmake (= 3.25.1-1)\n' \
-		> "$folder/BUILDINFO"
+	# (Built here, as far as BUILDINFO says: no root of another Debian.)
+	printf 'Format: 1.0\nBuild-Origin: %s\nInstalled-Build-Depends:\n cmake (= 3.25.1-1)\n' \
+		"$(. /etc/os-release && echo "$PRETTY_NAME")" > "$folder/BUILDINFO"
 	sums "$folder" "$version" "$key"
 }
 # sums FOLDER VERSION KEY: SHA256SUMS made again, and both signatures.
@@ -82,7 +83,7 @@ blocks=$(readme)
 rows=(
 	"unlisted-tarball|1|check-release: in2cm-1.1.9.tar.gz is not listed in SHA256SUMS|cp ../evil/in2cm-1.1.9.tar.gz ."
 	"other-key|1|check-release: SHA256SUMS.asc is not a good signature by a key of $work/KEYS|rm ./*; cp ../evil-1.2.0/* ."
-	"other-debian|1|check-release: BUILDINFO does not match SHA256SUMS|sed -i 's/12 (bookworm)/13 (trixie)/' BUILDINFO"
+	"other-debian|1|check-release: BUILDINFO does not match SHA256SUMS|sed -i 's/^Build-Origin: .*/Build-Origin: Debian GNU\\/Linux 99 (other)/' BUILDINFO"
 	"semicolon|1|check-release: in2cm-1.2.0;id>hook-ran;#.tar.gz is not listed in SHA256SUMS|cp in2cm-1.2.0.tar.gz 'in2cm-1.2.0;id>hook-ran;#.tar.gz'"
 	"escape|1|check-release: BUILDINFO does not match SHA256SUMS|printf ' cmake (= 3\\033[2J\\033[H)\\n' >> BUILDINFO; touch \"\$(printf 'x\\033[2J')\""
 	"escape-signed|1|check-release: BUILDINFO names a tool that is no Debian package and version: cmake (= 3\\x1b[2J)|printf ' cmake (= 3\\033[2J)\\n' >> BUILDINFO; sums . 1.2.0 $signer"
