@@ -57,6 +57,8 @@ shown() {
 	done
 	printf '%s' "$out"
 }
+# shown_lines: each line of standard input, shown.
+shown_lines() { while IFS= read -r line; do shown "$line"; echo; done; }
 what="the release in $(shown "$1")"
 # cannot WHY [INSTEAD]: the verdict of a check that could not be made here.
 cannot() {
@@ -250,7 +252,7 @@ INSIDE
 		--customize-hook='umount "$1/check/cage"' \
 		--customize-hook="copy-out /check/check.log $work/out" --customize-hook="copy-out /check/status $work/out" \
 		"$suite" /dev/null > "$work/mmdebstrap.log" 2>&1 || {
-		tail -n 20 "$work/mmdebstrap.log" | while IFS= read -r line; do shown "$line"; echo; done
+		tail -n 20 "$work/mmdebstrap.log" | shown_lines
 		if grep -q 'not mount point' "$work/mmdebstrap.log"; then
 			cannot "mmdebstrap could not make a root of $origin: / is no mount point here (a plain chroot)" \
 				"run this where / is a mount point (a container, a machine), or on $origin"
@@ -259,7 +261,7 @@ INSIDE
 	}
 	[ -f "$work/out/status" ] && [ -f "$work/out/check.log" ] || cannot "the check did not run in the root of $origin" "run this on $origin"
 	# Its verdict is this script's own, run there.
-	while IFS= read -r line; do echo "$(shown "$line")"; done < "$work/out/check.log"
+	shown_lines < "$work/out/check.log"
 	status=$(cat "$work/out/status")
 	case $status in 0 | 1 | 2 | 3) exit "$status" ;; *) cannot "the check in the root of $origin ended with status $(shown "$status")" ;; esac
 fi
@@ -309,7 +311,7 @@ if cmp -s "$work/in2cm-$version.spdx" "$dir/in2cm-$version.spdx"; then
 	echo "same in2cm-$version.spdx"
 else
 	bad "differs in2cm-$version.spdx"
-	diff -u "$dir/in2cm-$version.spdx" "$work/in2cm-$version.spdx" | head -n 20 | while IFS= read -r line; do shown "$line"; echo; done
+	diff -u "$dir/in2cm-$version.spdx" "$work/in2cm-$version.spdx" | head -n 20 | shown_lines
 fi
 
 # The rebuild, in a cage: a user that is not root (nobody, where this runs
@@ -360,16 +362,17 @@ if [ -n "${IN2CM_CAGE:-}" ]; then
 	# In a root that this check made on another Debian, whose hooks took
 	# the network away and mounted the tmpfs.
 	[ "$(id -u)" -eq 0 ] && mountpoint -q "$cage" || cannot "IN2CM_CAGE is not a mount, or this does not run as root"
-	cage_cmd=() owner=nobody:nogroup drop=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-	chown -R nobody:nogroup "$work/built" && chmod 755 "$work" && chmod 644 "$work/cage.sh" ||
-		cannot "cannot give the rebuild's folders to nobody"
+	cage_cmd=()
 elif [ "$(id -u)" -eq 0 ]; then
 	echo "check-release: this runs as root, which it does not need: the rebuild runs as nobody"
-	chown -R nobody:nogroup "$work/built" && chmod 755 "$work" && chmod 644 "$work/cage.sh" ||
-		cannot "cannot give the rebuild's folders to nobody"
-	cage_cmd=(unshare --net --mount) owner=nobody:nogroup drop=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+	cage_cmd=(unshare --net --mount)
 else
 	cage_cmd=(unshare --user --map-root-user --net --mount) owner=0:0 drop=(unshare --user --map-user=1000 --map-group=1000)
+fi
+if [ "$(id -u)" -eq 0 ]; then
+	owner=nobody:nogroup drop=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+	chown -R nobody:nogroup "$work/built" && chmod 755 "$work" && chmod 644 "$work/cage.sh" ||
+		cannot "cannot give the rebuild's folders to nobody"
 fi
 "${cage_cmd[@]}" "${drop[@]}" true 2> "$work/unshare.log" ||
 	cannot "the rebuild's cage cannot be made here: unshare says $(shown "$(head -n 1 "$work/unshare.log")")" \
@@ -377,7 +380,7 @@ fi
 echo "check-release: rebuilding in2cm $version, without the network"
 timeout 3600 "${cage_cmd[@]}" bash "$work/cage.sh" mount "$cage" "$work/built" "$version" "$owner" "${drop[@]}" \
 	> "$work/build.log" 2>&1 || {
-	tail -n 30 "$work/build.log" | while IFS= read -r line; do shown "$line"; echo; done
+	tail -n 30 "$work/build.log" | shown_lines
 	cannot "the rebuild failed, for the reason above" "run this where the release was built, with BUILDINFO's tools"
 }
 built() { echo "$work/built/$(basename "$(in2cm_artefact "$1" "$version")")"; }
@@ -415,7 +418,7 @@ for kind in $in2cm_kinds; do
 	else
 		bad "differs $(basename "$release")"
 		! command -v diffoscope > /dev/null 2>&1 ||
-			diffoscope "$release" "$(built "$kind")" 2>&1 | head -n 40 | while IFS= read -r line; do shown "$line"; echo; done
+			diffoscope "$release" "$(built "$kind")" 2>&1 | head -n 40 | shown_lines
 	fi
 done
 
@@ -436,7 +439,7 @@ if [ -f "$dir/in2cm.json" ]; then
 			echo "same $name"
 		else
 			bad "differs $name"
-			diff -u "$dir/$name" "$work/manifests/$name" | head -n 20 | while IFS= read -r line; do shown "$line"; echo; done
+			diff -u "$dir/$name" "$work/manifests/$name" | head -n 20 | shown_lines
 		fi
 	done
 fi
