@@ -39,7 +39,8 @@ with open(admindir + "/status", encoding="utf-8", errors="replace") as status:
         # A package whose files are all in place is installed, whatever
         # another install is doing with it meanwhile: waiting for its
         # triggers (man-db's, base-files'), running them (libc-bin's
-        # ldconfig leaves it half-configured), or not yet configured.
+        # ldconfig leaves it half-configured), or not yet configured: the
+        # states that package-functions.sh's in2cm_present_states lists.
         if fields.get("Status", "").split(" ")[-1] not in ("installed", "triggers-pending", "triggers-awaited",
                                                           "half-configured", "unpacked"):
             continue

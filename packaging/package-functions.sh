@@ -16,15 +16,19 @@ in2cm_epoch() { git -C "$1" log -1 --format=%ct; }
 # in2cm_lacking TOP LINE...: the Debian packages of these lines of
 # TOP/.ci/packages, and of its "all", that are not installed here, a
 # package a line: what a job, a release or its check needs first.
+# The states of dpkg's in which a package's files are all in place, which
+# count as installed whatever another install is doing with it meanwhile
+# (packaging/installed-closure.py says why).
+in2cm_present_states="installed triggers-pending triggers-awaited half-configured unpacked"
 in2cm_lacking() {
 	local top=$1 wanted
 	shift
 	wanted=$(sed -En "s/^(all|$(echo "$@" | tr ' ' '|')): //p" "$top/.ci/packages" | tr ' ' '\n' | sort -u | tr '\n' ' ')
 	# (dpkg-query fails on a name that it has never heard of, and lists the
-	# rest.  A package whose files are in place is installed, whatever
-	# another install is doing with it: see installed-closure.py.)
-	{ dpkg-query -W -f '${Package} ${db:Status-Status}\n' $wanted 2> /dev/null || true; } | awk -v wanted="$wanted" '
-		$2 ~ /^(installed|triggers-pending|triggers-awaited|half-configured|unpacked)$/ { have[$1] = 1 }
+	# rest.)
+	{ dpkg-query -W -f '${Package} ${db:Status-Status}\n' $wanted 2> /dev/null || true; } |
+		awk -v wanted="$wanted" -v states=" $in2cm_present_states " '
+		index(states, " " $2 " ") { have[$1] = 1 }
 		END { n = split(wanted, w, " "); for (k = 1; k <= n; k++) if (!have[w[k]]) print w[k] }'
 }
 

@@ -156,12 +156,11 @@ ok "the release's files are 644, its tarball's 644 and 755"
 # the builds ran among them.
 pins=$(sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (= \(.*\))$/\1=\2/p' "$dist/BUILDINFO")
 [ -n "$pins" ] || fail "BUILDINFO lists no package"
-# (A package whose files are in place is installed, whatever another
-# stage's install is doing with it: see installed-closure.py.  Versions
-# hold "+", so they are compared as strings.)
+# (A package in one of in2cm_present_states is installed.  Versions hold
+# "+", so they are compared as strings.)
 for pin in $pins; do
 	now=$(dpkg-query -W -f '${db:Status-Status} ${Version}' "${pin%%=*}" 2>&1)
-	case ${now%% *} in installed | triggers-pending | triggers-awaited | half-configured | unpacked) ;; *) now="$now?" ;; esac
+	case " $in2cm_present_states " in *" ${now%% *} "*) ;; *) now="$now?" ;; esac
 	[ "${now#* }" = "${pin#*=}" ] || fail "BUILDINFO names ${pin%%=*} at ${pin#*=}, and here it is [$now]"
 done
 apt-get --simulate -q install $pins > apt.log 2>&1 || { cat apt.log; fail "BUILDINFO's packages cannot be installed together"; }
