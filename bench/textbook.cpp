@@ -1,4 +1,6 @@
-// The yardstick: in2cm written the way a textbook writes it.
+// The yardstick: in2cm written the way a textbook writes it.  It is
+// another program, kept as the textbook has it: its words are not held to
+// the tests' words file, and a change of in2cm's words leaves it alone.
 #include <cstdio>
 
 int main()

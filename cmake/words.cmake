@@ -2,6 +2,8 @@
 # the C++ of the checks.
 #   in2cm_words(WORDS_FILE PREFIX): sets PREFIX_NAME to each text, its C
 #   escapes (\n, \", \\) undone, and PREFIX_NAME_LINE to its line.
+#   in2cm_words_fill(TEXT OUT_VAR ARG...): TEXT with its printf conversions
+#   (%d, %.2f, %s) in turn replaced by the ARGs, which stand as they are.
 #   in2cm_words_header(WORDS_FILE HEADER): writes HEADER, which holds each
 #   text as words::NAME, a constexpr char array.
 function(in2cm_words words prefix)
@@ -23,6 +25,21 @@ function(in2cm_words words prefix)
     set(${prefix}_${name} "${text}" PARENT_SCOPE)
     set(${prefix}_${name}_LINE "${words}:${number}" PARENT_SCOPE)
   endforeach()
+endfunction()
+
+function(in2cm_words_fill text out_var)
+  set(out "")
+  foreach(arg IN LISTS ARGN)
+    if(NOT text MATCHES "^([^%]*)%[-+ #0-9.]*[a-z](.*)$")
+      message(FATAL_ERROR "in2cm_words_fill: [${text}] has no conversion left for [${arg}]")
+    endif()
+    string(APPEND out "${CMAKE_MATCH_1}${arg}")
+    set(text "${CMAKE_MATCH_2}")
+  endforeach()
+  if(text MATCHES "%")
+    message(FATAL_ERROR "in2cm_words_fill: [${text}] has a conversion that was given nothing")
+  endif()
+  set(${out_var} "${out}${text}" PARENT_SCOPE)
 endfunction()
 
 function(in2cm_words_header words header)

@@ -36,13 +36,43 @@ crlf() {
 # (Not dirname: the stream cases source this a dozen times a run, and each
 # program started counts.)
 case $0 in */*) tree=$(cd "${0%/*}/.." && pwd) ;; *) tree=$(cd .. && pwd) ;; esac
-# The program's words where the tests hold them: the prompt as words.txt
-# has it (a C string literal, whose escapes a prompt needs none of), and
-# the result line of a number as the case table's row for that number and
-# a line break has it.  answer N is both, what the program writes for N.
-prompt() { sed -n 's/^prompt  *"\(.*\)"$/\1/p' "$tree/tests/words.txt"; }
+# The program's words where the tests hold them, words.txt.  words NAME
+# [ARG...] writes the text of line NAME, its escapes (\n \" \\) undone and its
+# printf conversions (%d, %.2f, %s) in turn replaced by the ARGs as they
+# stand.  result_line N is the result line of N inches, with the
+# centimetres of the case table's first row of that count; answer N is
+# the prompt and it, what the program writes for the input N.
+words() {
+	local name=$1
+	shift
+	awk -v name="$name" '
+	BEGIN { for (i = 2; i < ARGC; i++) arg[i - 1] = ARGV[i]; args = ARGC - 2; ARGC = 2 }
+	$1 == name {
+		found = 1
+		text = $0; sub(/^[a-z_]+ +"/, "", text); sub(/"$/, "", text)
+		out = ""; used = 0
+		while (text != "") {
+			c = substr(text, 1, 1)
+			if (c == "\\") {
+				c = substr(text, 2, 1); text = substr(text, 3)
+				out = out (c == "n" ? "\n" : c)
+			} else if (c == "%" && match(text, /^%[-+ #0-9.]*[a-z]/)) {
+				if (++used > args) { print "words: " name " wants more than " args " ARGs" > "/dev/stderr"; exit 2 }
+				out = out arg[used]; text = substr(text, RLENGTH + 1)
+			} else {
+				out = out c; text = substr(text, 2)
+			}
+		}
+		printf "%s", out; exit
+	}
+	END { if (!found) { print "words: " FILENAME " has no line " name > "/dev/stderr"; exit 2 } }
+	' "$tree/tests/words.txt" "$@"
+}
+prompt() { words prompt; }
 result_line() {
-	sed -n "/^[^ #][^ ]*  *\"$1\\\\n\"  *\"\\([^\"]*\\)\" .*/{s//\\1/p;q;}" "$tree/tests/cases.txt"
+	set -- $(awk -v n="$1" '/^[^ #]/ { sub(/^[^ ]+ +"([^"\\]|\\.)*" +/, ""); if ($1 == n) { print $1, $2; exit } }' "$tree/tests/cases.txt")
+	[ $# -eq 2 ] || { echo "result_line: tests/cases.txt has no row of that count" >&2; return 1; }
+	words result "$@"
 }
 answer() { printf '%s%s\n' "$(prompt)" "$(result_line "$1")"; }
 # build_folders DIR: each CMake build folder inside the tree DIR (one that

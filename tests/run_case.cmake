@@ -7,8 +7,8 @@
 # CASE may also be a list of names: they run in turn in one cmake, instead
 # of one each (whose start costs more than the case), and each that fails
 # is named.
-# The table's format is described at its top; the prompt that stands
-# before each result line is WORDS's.
+# The table's format is described at its top; the prompt, the result
+# line's format and the diagnostics are WORDS's.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -102,18 +102,19 @@ function(run_case CASE)
   string(LENGTH "${name_field}" len)
   string(SUBSTRING "${rows}" ${len} -1 rest)
   take_quoted("${rest}" stdin_text rest)
-  take_quoted("${rest}" result_text rest)
-  if(NOT rest MATCHES "^([0-9]+) +(-|\"[^\n]*\")( +linux-only)? *$")
-    message(FATAL_ERROR "case '${CASE}': status and stderr were expected at [${rest}]")
+  if(NOT rest MATCHES "^(-?[0-9]+) +(-?[0-9]+\\.[0-9]+) +([0-9]+) +(-|[a-z_]+)( +linux-only)? *$")
+    message(FATAL_ERROR "case '${CASE}': inches, centimetres, status and diagnostic were expected at [${rest}]")
   endif()
-  set(want_status "${CMAKE_MATCH_1}")
-  set(want_stderr "${CMAKE_MATCH_2}")
-  if(NOT want_stderr STREQUAL "-")
-    take_quoted("${want_stderr}" stderr_text rest)
+  set(inches "${CMAKE_MATCH_1}")
+  set(centimetres "${CMAKE_MATCH_2}")
+  set(want_status "${CMAKE_MATCH_3}")
+  set(diagnostic "${CMAKE_MATCH_4}")
+  if(NOT diagnostic STREQUAL "-" AND NOT DEFINED words_${diagnostic})
+    message(FATAL_ERROR "case '${CASE}': ${WORDS} has no line ${diagnostic}")
   endif()
 
   unescape("${stdin_text}" input)
-  unescape("${result_text}" want_result)
+  in2cm_words_fill("${words_result}" want_result "${inches}" "${centimetres}")
   set(want_stdout "${words_prompt}${want_result}")
 
   file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -136,18 +137,16 @@ function(run_case CASE)
   set(failures "")
   if(NOT got_stdout STREQUAL want_stdout)
     string(APPEND failures "stdout: want [${want_stdout}]\n        got  [${got_stdout}]\n"
-      "        (the prompt, as ${words_prompt_LINE} has it, then the result line of ${TABLE})\n")
+      "        (the prompt, as ${words_prompt_LINE} has it, then the result line, as ${words_result_LINE} has it, with the numbers of ${TABLE})\n")
   endif()
   if(NOT got_status STREQUAL want_status)
     string(APPEND failures "status: want ${want_status}, got ${got_status}\n")
   endif()
-  if(want_stderr STREQUAL "-")
+  if(diagnostic STREQUAL "-")
     if(NOT got_stderr STREQUAL "")
       string(APPEND failures "stderr: want nothing, got [${got_stderr}]\n")
     endif()
   else()
-    unescape("${stderr_text}" want_part)
-    string(FIND "${got_stderr}" "${want_part}" at)
     # One line of a text stream, whose line end is CR LF on Windows: its
     # CRs and LFs, in order, are that end alone.
     if(PROGRAM MATCHES "\\.exe$")
@@ -155,8 +154,9 @@ function(run_case CASE)
     else()
       set(line_end "0a")
     endif()
-    if(NOT got_stderr MATCHES "^in2cm: [^\n]*\n$" OR NOT stderr_bytes STREQUAL line_end OR at EQUAL -1)
-      string(APPEND failures "stderr: want one line 'in2cm: ...${want_part}...' ending in ${line_end}, "
+    string(REPLACE "\r" "" got_line "${got_stderr}")
+    if(NOT "${got_line}" STREQUAL "${words_${diagnostic}}" OR NOT stderr_bytes STREQUAL line_end)
+      string(APPEND failures "stderr: want [${words_${diagnostic}}] (${words_${diagnostic}_LINE}) ending in ${line_end}, "
         "got [${got_stderr}], whose CRs and LFs are ${stderr_bytes}\n")
     endif()
   endif()

@@ -20,20 +20,31 @@ python=${IN2CM_PYTHON:-python3}
 # need_python: the cases that run a helper in Python cannot run without it.
 need_python() { need "$python" python3; }
 
-# expect STATUS STDOUT STDERR: compares the files out and err and $status;
-# STDOUT - leaves out alone.  Standard error is a text stream: on Windows
-# each of its lines must end in CR LF, which is then taken off.
+# expect STATUS STDOUT [DIAGNOSTIC [REASON]]: compares the files out and
+# err and $status.  STDOUT - leaves out alone, @FILE is the bytes of
+# FILE (a diagnostic ends in a line break, which $(...) would drop), and
+# any other STDOUT is the text itself.  Standard error must be
+# empty, or words.txt's line DIAGNOSTIC with the system's REASON.
+# Standard error is a text stream: on Windows each of its lines must end
+# in CR LF, which is then taken off.
 expect() {
-	printf '%s' "$2" > want.out
-	printf '%s' "$3" > want.err
+	case $2 in
+	@*) cp "${2#@}" want.out ;;
+	*) printf '%s' "$2" > want.out ;;
+	esac
+	if [ $# -gt 2 ]; then
+		words "$3" ${4+"$4"} > want.err || fail "tests/words.txt has no line $3 with ${4+"one "}reason"
+	else
+		: > want.err
+	fi
 	case ${IN2CM_EMULATOR:-} in
 	*wine*)
 		[ ! -s err ] || crlf err
 		tr -d '\r' < err > err.lf && mv err.lf err ;;
 	esac
 	[ "$2" = - ] || cmp -s want.out out ||
-		fail "stdout is [$(cat out)], want [$2] (tests/words.txt's prompt, tests/cases.txt's lines)"
-	cmp -s want.err err || fail "stderr is [$(cat err)], want [$3]"
+		fail "stdout is [$(cat out)], want [$(cat want.out)] (tests/words.txt's words, tests/cases.txt's numbers)"
+	cmp -s want.err err || fail "stderr is [$(cat err)], want [$(cat want.err)] (tests/words.txt's words)"
 	[ "$status" -eq "$1" ] || fail "status is $status, want $1"
 }
 
@@ -43,15 +54,13 @@ result_10=${prompt_text}$(result_line 10) result_0=${prompt_text}$(result_line 0
 case $case_name in
 stdin_directory)
 	"$@" < / > out 2> err; status=$?
-	expect 1 "$result_0" "in2cm: cannot read standard input: Is a directory
-" ;;
+	expect 1 "$result_0" read_error "Is a directory" ;;
 stdin_closed)
 	# Windows' way of starting a program without standard input is no
 	# handle at all, given as NULL or as INVALID_HANDLE_VALUE.
 	closed() {
 		"$@" > out 2> err; status=$?
-		expect 1 "$result_0" "in2cm: no number was read
-"
+		expect 1 "$result_0" no_number
 	}
 	if [ -n "${IN2CM_NO_STDIN:-}" ]; then
 		closed $IN2CM_EMULATOR "$IN2CM_NO_STDIN" "$program" null
@@ -63,17 +72,14 @@ stdin_closed)
 stdin_write_only)
 	# Open, but not for reading: a read that fails, not input that ended.
 	"$@" 0> written > out 2> err; status=$?
-	expect 1 "$result_0" "in2cm: cannot read standard input: Bad file descriptor
-" ;;
+	expect 1 "$result_0" read_error "Bad file descriptor" ;;
 stdout_full)
 	[ -w /dev/full ] || skip "/dev/full is missing"
 	echo 10 | "$@" > /dev/full 2> err; status=$?
-	expect 1 - "in2cm: write error: No space left on device
-" ;;
+	expect 1 - write_error "No space left on device" ;;
 stdout_closed)
 	echo 10 | "$@" >&- 2> err; status=$?
-	expect 1 - "in2cm: write error: Bad file descriptor
-" ;;
+	expect 1 - write_error "Bad file descriptor" ;;
 stdout_records)
 	# Output that keeps each write a record: the prompt and the result
 	# line go out in one write, but for a diagnostic, before which the
@@ -97,46 +103,42 @@ stdout_gone)
 	case ${IN2CM_EMULATOR:-} in
 	*wine*)
 		gone "$@"
-		expect 1 - "in2cm: write error: Invalid argument
-" ;;
+		expect 1 - write_error "Invalid argument" ;;
 	*)
 		gone "$@"
-		expect 141 - ""
+		expect 141 -
 		gone --ignore-sigpipe "$@"
-		expect 1 - "in2cm: write error: Broken pipe
-" ;;
+		expect 1 - write_error "Broken pipe" ;;
 	esac ;;
 shared_file)
 	# Both streams into one file: on every path that writes a diagnostic,
 	# it follows the prompt and stands on a line of its own before the
 	# result line.
-	range='the range is -2147483648 to 2147483647'
-	while IFS='|' read -r input line result; do
+	while read -r input diagnostic inches; do
 		printf '%s' "$input" | "$@" > out 2>&1; status=$?
 		: > err
-		expect 1 "${prompt_text}in2cm: $line
-$result" ""
+		{ prompt; words $diagnostic; result_line "$inches"; } > both
+		expect 1 @both
 	done <<-TABLE
-	abc|no number was read|$(result_line abc)
-	2147483648|number too large: $range|$(result_line 2147483648)
-	-2147483649|number too small: $range|$(result_line -2147483649)
+	abc no_number 0
+	2147483648 too_large 2147483647
+	-2147483649 too_small -2147483648
 	TABLE
 	# A terminal that hangs up after the digits: a read error after them.
 	need_python
 	status=$("$python" "$tests/hangup.py" 12 out "$@") || fail "hangup.py failed"
 	: > err
-	expect 1 "${prompt_text}in2cm: cannot read standard input: ${IN2CM_EIO_REASON:-Input/output error}
-12 inches =30.48 centimetre" "" ;;
+	{ prompt; words read_error "${IN2CM_EIO_REASON:-Input/output error}"; result_line 12; } > both
+	expect 1 @both ;;
 arguments)
 	# Options and arguments are not read: the program answers as without.
 	echo 10 | "$@" --help -n 20 > out 2> err; status=$?
-	expect 0 "$result_10" "" ;;
+	expect 0 "$result_10" ;;
 nul_byte)
 	printf '5\000\n' | "$@" > out 2> err; status=$?
-	expect 0 "${prompt_text}5 inches =12.70 centimetre" ""
+	expect 0 "${prompt_text}$(result_line 5)"
 	printf '\000 5\n' | "$@" > out 2> err; status=$?
-	expect 1 "$result_0" "in2cm: no number was read
-" ;;
+	expect 1 "$result_0" no_number ;;
 rest_unread)
 	# With a seekable stdin, the next reader starts at the byte that
 	# stopped the number, also when it lies past the first buffer.

@@ -33,7 +33,7 @@ $(result_line 10)
 nothing)
 	keys='-l abc'
 	want="$(prompt)abc
-in2cm: no number was read
+$(words no_number)
 $(result_line 0)
 [exit 1]" ;;
 piped)
@@ -51,7 +51,7 @@ ctrl_z)
 	stty='stty -isig;'
 	keys=C-z
 	want="$(prompt)^Z
-in2cm: no number was read
+$(words no_number)
 $(result_line 0)
 [exit 1]" ;;
 *)
@@ -88,7 +88,7 @@ if ! wait_for "$(prompt | sed 's/ *$//')"; then
 	echo "FAIL: the prompt [$(prompt)], as tests/words.txt has it, did not appear"; screen; exit 1
 fi
 if [ -n "$feed" ]; then
-	screen | grep -qF 'inches =' && { echo "FAIL: the result came with the prompt"; screen; exit 1; }
+	screen | grep -qF -- "$(result_line 10)" && { echo "FAIL: the result came with the prompt"; screen; exit 1; }
 	touch "$go"
 else
 	tm send-keys -t in2cm $keys

@@ -173,13 +173,15 @@ for span in spans:
         failures.append("the README quotes [%s], which the program does not write" % span)
 
 # Exit statuses: the case table's, for success and for each diagnostic it
-# names (its stderr column is a piece of the diagnostic).
-quoted_field = r'"(?:[^"\\]|\\.)*"'
-rows = re.findall(r"^\S+\s+%s\s+%s\s+([0-9]+)\s+(-|%s)" % (quoted_field, quoted_field, quoted_field), cases, re.M)
+# names (its diagnostic column names a line of WORDS).
+rows = re.findall(r'^\S+\s+"(?:[^"\\]|\\.)*"\s+-?[0-9]+\s+-?[0-9.]+\s+([0-9]+)\s+(-|[a-z_]+)(?=\s|$)', cases, re.M)
 if len(rows) < 10:
     sys.exit("FAIL words: found only %d cases in the case table" % len(rows))
-success = {int(status) for status, stderr in rows if stderr == "-"}
-failing = {int(status) for status, stderr in rows if stderr != "-"}
+for status, name in rows:
+    if name != "-" and name not in diagnostics:
+        sys.exit("FAIL words: the case table names the diagnostic %s, which %s lacks" % (name, words_path))
+success = {int(status) for status, name in rows if name == "-"}
+failing = {int(status) for status, name in rows if name != "-"}
 
 
 def statuses(diagnostic):
@@ -189,7 +191,7 @@ def statuses(diagnostic):
         return success
     if diagnostic == "" or any(diagnostic.startswith(text) for text in reasoned):
         return failing
-    return {int(status) for status, stderr in rows if stderr != "-" and stderr.strip('"') in diagnostic}
+    return {int(status) for status, name in rows if name != "-" and diagnostics[name].rstrip("\n") == diagnostic}
 
 
 def exit_status(place, said, diagnostic):
@@ -205,8 +207,8 @@ def exit_status(place, said, diagnostic):
 for line in prose.splitlines():
     cells = [cell.strip() for cell in re.split(r"(?<!\\)\|", line)[1:-1]]
     if len(cells) == 4 and re.fullmatch(r"[0-9]+", cells[0]):
-        diagnostics = re.findall(r"`(in2cm: [^`]*)`", cells[3]) or [None]
-        for diagnostic in diagnostics:
+        named = re.findall(r"`(in2cm: [^`]*)`", cells[3]) or [None]
+        for diagnostic in named:
             exit_status("the README's table", cells[0], diagnostic)
 for diagnostic, said in re.findall(r"`(in2cm: [^`]*)`[^.|`]*?\bstatus ([0-9]+)", re.sub(r"\s+", " ", prose)):
     exit_status("the README", said, diagnostic)
@@ -270,6 +272,9 @@ if not nd or nd.group(1) != description[:1].lower() + description[1:]:
 
 for failure in failures:
     print("FAIL words: " + failure)
-if not failures:
+if failures:
+    print("FAIL words: the program's words stand in %s, %s, %s and %s, and nowhere else: a change goes to all four"
+          % (source_path, words_path, sys.argv[4], sys.argv[3]))
+else:
     print("ok: the prompt, the result line and %d diagnostics, exactly, in both" % (len(fixed) + len(reasoned)))
 sys.exit(1 if failures else 0)

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -15,6 +17,39 @@ namespace {
 
 // What the program writes first, as the tests want it.
 const std::string prompt = words::prompt;
+
+// A text of words.txt with its printf conversions (%d, %.2f, %s) in turn
+// replaced by these pieces, as they stand: the tests give the digits, not
+// a printf of their own.
+std::string filled(const char *text, std::initializer_list<std::string> pieces)
+{
+	std::string out;
+	auto piece = pieces.begin();
+	for (const char *c = text; *c != '\0'; c++) {
+		if (*c != '%') {
+			out += *c;
+			continue;
+		}
+		while (std::strchr("-+ #0123456789.", c[1]) != nullptr)
+			c++;
+		c++;
+		if (piece == pieces.end())
+			throw std::logic_error(std::string("filled: too few pieces for ") + text);
+		out += *piece++;
+	}
+	return out;
+}
+
+// The result line of N inches, whose centimetres print as CM.
+std::string result(std::int32_t n, const char *cm)
+{
+	return filled(words::result, {std::to_string(n), cm});
+}
+
+std::string reason(const char *text, int error)
+{
+	return filled(text, {std::strerror(error)});
+}
 
 std::string line(std::int32_t n)
 {
@@ -29,7 +64,7 @@ const unsigned char *bytes(const std::string &s)
 
 struct LineCase {
 	std::int32_t inches;
-	const char *line;
+	const char *centimetres;
 	bool halfway;
 };
 
@@ -37,31 +72,31 @@ class ResultLine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(ResultLine, MatchesTheSinglePrecisionValue)
 {
-	EXPECT_EQ(line(GetParam().inches), GetParam().line);
+	EXPECT_EQ(line(GetParam().inches), result(GetParam().inches, GetParam().centimetres));
 	EXPECT_EQ(model::hundredths(GetParam().inches).halfway, GetParam().halfway);
 }
 
 INSTANTIATE_TEST_SUITE_P(Model, ResultLine, testing::Values(
-	LineCase{0, "0 inches =0.00 centimetre", false},
-	LineCase{1, "1 inches =2.54 centimetre", false},
-	LineCase{10, "10 inches =25.40 centimetre", false},
-	LineCase{-3, "-3 inches =-7.62 centimetre", false},
-	LineCase{7, "7 inches =17.78 centimetre", false},
-	LineCase{12, "12 inches =30.48 centimetre", false},
-	LineCase{5, "5 inches =12.70 centimetre", false},
-	LineCase{51603, "51603 inches =131071.62 centimetre", false},
-	LineCase{51606, "51606 inches =131079.23 centimetre", false},
-	LineCase{51622, "51622 inches =131119.88 centimetre", true},
-	LineCase{51626, "51626 inches =131130.05 centimetre", false},
-	LineCase{51628, "51628 inches =131135.12 centimetre", true},
-	LineCase{-51628, "-51628 inches =-131135.12 centimetre", true},
-	LineCase{51653, "51653 inches =131198.62 centimetre", true},
-	LineCase{825648, "825648 inches =2097145.88 centimetre", true},
-	LineCase{3302601, "3302601 inches =8388606.50 centimetre", false},
-	LineCase{3302602, "3302602 inches =8388609.00 centimetre", false},
-	LineCase{4999999, "4999999 inches =12699997.00 centimetre", false},
-	LineCase{2147483647, "2147483647 inches =5454608384.00 centimetre", false},
-	LineCase{INT32_MIN, "-2147483648 inches =-5454608384.00 centimetre", false}),
+	LineCase{0, "0.00", false},
+	LineCase{1, "2.54", false},
+	LineCase{10, "25.40", false},
+	LineCase{-3, "-7.62", false},
+	LineCase{7, "17.78", false},
+	LineCase{12, "30.48", false},
+	LineCase{5, "12.70", false},
+	LineCase{51603, "131071.62", false},
+	LineCase{51606, "131079.23", false},
+	LineCase{51622, "131119.88", true},
+	LineCase{51626, "131130.05", false},
+	LineCase{51628, "131135.12", true},
+	LineCase{-51628, "-131135.12", true},
+	LineCase{51653, "131198.62", true},
+	LineCase{825648, "2097145.88", true},
+	LineCase{3302601, "8388606.50", false},
+	LineCase{3302602, "8388609.00", false},
+	LineCase{4999999, "12699997.00", false},
+	LineCase{2147483647, "5454608384.00", false},
+	LineCase{INT32_MIN, "-5454608384.00", false}),
 	[](const testing::TestParamInfo<LineCase> &info) {
 		std::int64_t n = info.param.inches;
 		return (n < 0 ? "minus_" : "") + std::to_string(n < 0 ? -n : n);
@@ -177,8 +212,8 @@ TEST(Check, ReadErrorAfterDigitsKeepsThem)
 	feed.read_error = EIO;
 	Outcome run;
 	run_in2cm(bytes("12"), 2, run, feed);
-	EXPECT_EQ(std::string(run.out, run.out_size), prompt + "12 inches =30.48 centimetre");
-	EXPECT_EQ(std::string(run.err, run.err_size), "in2cm: cannot read standard input: Input/output error\n");
+	EXPECT_EQ(std::string(run.out, run.out_size), prompt + result(12, "30.48"));
+	EXPECT_EQ(std::string(run.err, run.err_size), reason(words::read_error, EIO));
 	EXPECT_EQ(run.status, 1);
 }
 
@@ -192,16 +227,16 @@ TEST(Check, ReadErrorOfAnyErrno)
 		ASSERT_EQ(open("/dev/null", O_RDONLY), STDIN_FILENO);
 	}
 	for (int error : {EPERM, EBADF, EIO, EINTR, EAGAIN, ENOMEM}) {
-		const std::string reason = std::string("in2cm: cannot read standard input: ") + std::strerror(error) + "\n";
+		const std::string diagnostic = reason(words::read_error, error);
 		for (const std::string &input : {std::string("12"), std::string()}) {
-			const std::string result = input.empty() ? "0 inches =0.00 centimetre" : "12 inches =30.48 centimetre";
+			const std::string want = input.empty() ? result(0, "0.00") : result(12, "30.48");
 			Feed feed;
 			feed.read_error = error;
 			Outcome run;
 			run_in2cm(bytes(input), input.size(), run, feed);
-			EXPECT_EQ(std::string(run.out, run.out_size), prompt + result) << error;
-			EXPECT_EQ(std::string(run.err, run.err_size), reason) << error;
-			EXPECT_EQ(std::string(run.both, run.both_size), prompt + reason + result) << error;
+			EXPECT_EQ(std::string(run.out, run.out_size), prompt + want) << error;
+			EXPECT_EQ(std::string(run.err, run.err_size), diagnostic) << error;
+			EXPECT_EQ(std::string(run.both, run.both_size), prompt + diagnostic + want) << error;
 			EXPECT_EQ(run.status, 1) << error;
 			EXPECT_EQ(check_run(bytes(input), input.size(), run, feed), "") << error;
 		}
@@ -221,15 +256,15 @@ TEST(Check, ClosedDescriptorOnlyWithEbadfIsInputThatEnded)
 		int status;
 	} cases[] = {
 		{EBADF, "", 0},
-		{EPERM, "in2cm: cannot read standard input: " + std::string(std::strerror(EPERM)) + "\n", 1},
-		{ENOMEM, "in2cm: cannot read standard input: " + std::string(std::strerror(ENOMEM)) + "\n", 1},
+		{EPERM, reason(words::read_error, EPERM), 1},
+		{ENOMEM, reason(words::read_error, ENOMEM), 1},
 	};
 	for (const auto &c : cases) {
 		Feed feed;
 		feed.read_error = c.error;
 		Outcome run;
 		run_in2cm(bytes("12"), 2, run, feed);
-		EXPECT_EQ(std::string(run.out, run.out_size), prompt + "12 inches =30.48 centimetre") << c.error;
+		EXPECT_EQ(std::string(run.out, run.out_size), prompt + result(12, "30.48")) << c.error;
 		EXPECT_EQ(std::string(run.err, run.err_size), c.err) << c.error;
 		EXPECT_EQ(run.status, c.status) << c.error;
 	}
@@ -248,15 +283,10 @@ TEST(Check, DiagnosticFollowsThePromptInOneFile)
 		int read_error;
 		std::string both;
 	} cases[] = {
-		{"abc", 0, prompt + "in2cm: no number was read\n0 inches =0.00 centimetre"},
-		{"2147483648", 0,
-		 prompt + "in2cm: number too large: the range is -2147483648 to 2147483647\n"
-		 "2147483647 inches =5454608384.00 centimetre"},
-		{"-2147483649", 0,
-		 prompt + "in2cm: number too small: the range is -2147483648 to 2147483647\n"
-		 "-2147483648 inches =-5454608384.00 centimetre"},
-		{"12", EIO,
-		 prompt + "in2cm: cannot read standard input: Input/output error\n12 inches =30.48 centimetre"},
+		{"abc", 0, prompt + words::no_number + result(0, "0.00")},
+		{"2147483648", 0, prompt + words::too_large + result(2147483647, "5454608384.00")},
+		{"-2147483649", 0, prompt + words::too_small + result(INT32_MIN, "-5454608384.00")},
+		{"12", EIO, prompt + reason(words::read_error, EIO) + result(12, "30.48")},
 	};
 	for (const auto &c : cases) {
 		Feed feed;
@@ -267,7 +297,7 @@ TEST(Check, DiagnosticFollowsThePromptInOneFile)
 		EXPECT_EQ(check_run(bytes(c.input), c.input.size(), run, feed), "");
 	}
 
-	const std::string out = prompt + "0 inches =0.00 centimetre", err = "in2cm: no number was read\n";
+	const std::string out = prompt + result(0, "0.00"), err = std::string(words::no_number);
 	EXPECT_EQ(check_run(bytes("x"), 1, fake(out, 1, err, 0)), "");
 	EXPECT_NE(check_run(bytes("x"), 1, fake(out, 1, err, 0, 0)), "");
 	EXPECT_NE(check_run(bytes("x"), 1, fake(out, 1, err, 0, out.size())), "");
@@ -299,19 +329,19 @@ TEST(Harness, AnEarlierFailedWriteIsAWriteError)
 	Outcome run;
 	run_in2cm(bytes("abc"), 3, run, feed);
 	EXPECT_EQ(std::string(run.err, run.err_size),
-	          "in2cm: no number was read\nin2cm: write error: Input/output error\n");
+	          words::no_number + reason(words::write_error, EIO));
 	EXPECT_EQ(run.status, 1);
 }
 
 TEST(Check, ReportsEveryKindOfDifference)
 {
 	const std::string input = "51626\n";
-	const std::string good = prompt + "51626 inches =131130.05 centimetre";
+	const std::string good = prompt + result(51626, "131130.05");
 	ASSERT_EQ(check_run(bytes(input), input.size(), fake(good, 0, "", 5)), "");
 
 	// The digits that multiplying in single precision gives.
 	std::string report = check_run(bytes(input), input.size(),
-		fake(prompt + "51626 inches =131130.03 centimetre", 0, "", 5));
+		fake(prompt + result(51626, "131130.03"), 0, "", 5));
 	EXPECT_NE(report.find("131130.03"), std::string::npos) << report;
 	EXPECT_NE(report.find("131130.05"), std::string::npos) << report;
 
@@ -324,34 +354,36 @@ TEST(Check, ReportsEveryKindOfDifference)
 TEST(Check, WantsOneDiagnosticLineOnFailure)
 {
 	const std::string input = "x";
-	const std::string out = prompt + "0 inches =0.00 centimetre";
-	EXPECT_EQ(check_run(bytes(input), 1, fake(out, 1, "in2cm: no number was read\n", 0)), "");
+	const std::string out = prompt + result(0, "0.00");
+	EXPECT_EQ(check_run(bytes(input), 1, fake(out, 1, std::string(words::no_number), 0)), "");
 	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "", 0)), "");
 	EXPECT_NE(check_run(bytes(input), 1, fake(out, 0, "", 0)), "");
 	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "in2cm: a\nin2cm: b\n", 0)), "");
-	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "no number was read\n", 0)), "");
-	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, "in2cm: no number was read", 0)), "");
+	// Without the program's name, and without the line's end.
+	const std::string text = words::no_number;
+	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, text.substr(text.find(' ') + 1), 0)), "");
+	EXPECT_NE(check_run(bytes(input), 1, fake(out, 1, text.substr(0, text.size() - 1), 0)), "");
 }
 
 // Each failure has its own line: one swapped for another is a fault.
 TEST(Check, WantsTheDiagnosticOfWhatWentWrong)
 {
 	const std::string small = "-99999999999\n";
-	const std::string out = prompt + "-2147483648 inches =-5454608384.00 centimetre";
-	const std::string right = "in2cm: number too small: the range is -2147483648 to 2147483647\n";
+	const std::string out = prompt + result(INT32_MIN, "-5454608384.00");
+	const std::string right = std::string(words::too_small);
 	EXPECT_EQ(check_run(bytes(small), small.size(), fake(out, 1, right, 12)), "");
 	const std::string wrong[] = {
-		"in2cm: number too large: the range is -2147483648 to 2147483647\n",
-		"in2cm: no number was read\n",
-		"in2cm: cannot read standard input: Input/output error\n",
+		std::string(words::too_large),
+		std::string(words::no_number),
+		reason(words::read_error, EIO),
 	};
 	for (const std::string &err : wrong)
 		EXPECT_NE(check_run(bytes(small), small.size(), fake(out, 1, err, 12)), "") << err;
 
 	Feed fails;
 	fails.read_error = EIO;
-	const std::string none = prompt + "0 inches =0.00 centimetre";
-	EXPECT_NE(check_run(bytes(""), 0, fake(none, 1, "in2cm: no number was read\n", 0), fails), "");
+	const std::string none = prompt + result(0, "0.00");
+	EXPECT_NE(check_run(bytes(""), 0, fake(none, 1, std::string(words::no_number), 0), fails), "");
 }
 
 }  // namespace
