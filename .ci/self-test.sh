@@ -15,7 +15,7 @@
 #   returning 0 whatever the job's status;
 # - install.sh lists a package that is not installed;
 # - every apt-get that installs, in the README's commands and CI's, waits
-#   for the package lock.
+#   for the package lock, and setup/apt-install.sh for the lists' lock.
 # Each pair is a fault and its baseline, so that a check that always says
 # yes, or always no, is seen.
 #   .ci/self-test.sh        exits 0 when every check holds, 1 otherwise
@@ -100,6 +100,36 @@ else
 	echo "FAIL ci-self-test: an apt-get of the README's or CI's does not wait for the package lock (DPkg::Lock::Timeout)"
 	failed=$((failed + 1))
 fi
+
+# setup/apt-install.sh, with an apt-get that says another apt holds the
+# lists' lock the first time it is called: it tries again and passes.
+# With another error, or with the lock held past the wait, it fails at
+# once with apt-get's status, and does not install.
+mkdir -p "$copy/setup" "$copy/stub" && cp "$top/setup/apt-install.sh" "$copy/setup/"
+cat > "$copy/stub/apt-get" << 'EOF'
+#!/bin/sh
+echo "$*" >> "$STUB_LOG"
+case $STUB_APT in
+lock-once) [ "$(grep -c update "$STUB_LOG")" -gt 1 ] && exit 0 ;;
+lock) ;;
+*) echo "E: The repository 'http://deb.debian.org/debian nowhere Release' does not have a Release file." >&2; exit 100 ;;
+esac
+echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)" >&2
+exit 100
+EOF
+printf '#!/bin/sh\nexec "$@"\n' > "$copy/stub/sudo"
+chmod 755 "$copy/stub/apt-get" "$copy/stub/sudo"
+apt_stub() { rm -f "$copy/stub.log"; env PATH="$copy/stub:$PATH" STUB_LOG="$copy/stub.log" STUB_APT="$1" IN2CM_APT_WAIT=2 sh setup/apt-install.sh hello; }
+want_text="trying again"
+expect 0 "apt-install.sh waits while another apt holds the lists' lock" apt_stub lock-once
+[ "$(cut -d ' ' -f 3 "$copy/stub.log")" = "$(printf 'update\nupdate\ninstall')" ] ||
+	{ echo "FAIL ci-self-test: apt-install.sh called apt-get as [$(cat "$copy/stub.log")]"; failed=$((failed + 1)); }
+want_text="held by process 1"
+expect 100 "apt-install.sh fails with apt-get's status once the lock is held past its wait" apt_stub lock
+want_text="Release file"
+expect 100 "apt-install.sh fails at once on an error that is no lock" apt_stub broken
+[ "$(wc -l < "$copy/stub.log")" -eq 1 ] ||
+	{ echo "FAIL ci-self-test: on an error that is no lock apt-install.sh called apt-get as [$(cat "$copy/stub.log")]"; failed=$((failed + 1)); }
 
 # .ci/run itself, on a project of two jobs: the second fails when
 # IN2CM_SELF_TEST_FAIL is set.

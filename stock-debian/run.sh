@@ -43,7 +43,7 @@ installs() {
 	fi
 }
 # readme PRESET: the README's command that ends in building PRESET.
-readme() { grep -x "sudo apt-get .*update && .* --preset $1\( && .*\)\?" "$top/README.md"; }
+readme() { grep -x "sh setup/apt-install.sh .* && cmake --workflow --preset $1\( && .*\)\?" "$top/README.md"; }
 
 mkdir -p "$work"
 start=$SECONDS
