@@ -16,8 +16,9 @@
 # refused.  Refuses, naming the mismatch, unless the
 # tree is clean, HEAD carries the tag vVERSION, the changelogs' newest
 # entries (CHANGELOG.md's, and the revisions of packaging/debian/changelog
-# and packaging/in2cm.spec, whose Version too) name VERSION and one day,
-# and the manual page's date is not after the tagged commit's.  Every
+# and packaging/in2cm.spec, whose Version too) name VERSION and one day
+# (but for a trial, with IN2CM_RELEASE_TRIAL=1, of a version whose
+# CHANGELOG.md entry is still unreleased), and the manual page's date is not after the tagged commit's.  Every
 # time stamp is the tagged commit's, so that the same tag gives the same
 # bytes anywhere; the build runs in the caller's locale.
 set -euo pipefail
@@ -55,7 +56,12 @@ dist=${1:-$top/dist/$version}
 
 [ -z "$(git status --porcelain)" ] || refuse "the working tree is not clean: $(git status --porcelain | head -n 3 | tr '\n' ' ')"
 git tag --points-at HEAD | grep -x "$tag" > /dev/null || refuse "HEAD does not carry the tag $tag"
-changelogs=$(sh tests/changelogs.sh "$version" CHANGELOG.md packaging/debian/changelog packaging/in2cm.spec) ||
+# A trial of the tree as it stands (reproduce.sh's, signing.sh's, with
+# IN2CM_RELEASE_TRIAL=1) may be of a version not yet released, whose
+# CHANGELOG.md entry has no day; a release gives it.
+release_day=1
+[ -z "${IN2CM_RELEASE_TRIAL:-}" ] || release_day=""
+changelogs=$(IN2CM_RELEASE=$release_day sh tests/changelogs.sh "$version" CHANGELOG.md packaging/debian/changelog packaging/in2cm.spec) ||
 	refuse "$changelogs"
 # The page's date is that of its own last change, which may be older
 # than the tagged commit, but not newer: a change to the page between two

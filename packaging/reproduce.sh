@@ -90,7 +90,7 @@ passed=0 failed=0
 git clone -q --no-local "$top" "$work/tagged"
 git -C "$work/tagged" tag -f "v$version" > /dev/null
 mkdir "$work/tmp-a"
-(cd "$work/tagged" && umask 022 && TZ=UTC TMPDIR="$work/tmp-a" packaging/release.sh "$work/dist-a") > "$work/release-a.log" 2>&1 ||
+(cd "$work/tagged" && umask 022 && TZ=UTC TMPDIR="$work/tmp-a" IN2CM_RELEASE_TRIAL=1 packaging/release.sh "$work/dist-a") > "$work/release-a.log" 2>&1 ||
 	{ tail -n 20 "$work/release-a.log"; echo "FAIL release: it failed"; exit 1; }
 second=$work/tagged-again tmp_b=$work/tmp-b varied=""
 if [ -n "$host" ] && mnt=$(mktemp -d /tmp/in2cm-reproduce.XXXXXX) && mount -t tmpfs -o mode=0755 tmpfs "$mnt"; then
@@ -106,7 +106,7 @@ else
 fi
 mkdir "$tmp_b"
 [ -z "$host" ] || chown nobody:nogroup "$tmp_b"
-clone="--branch v$version $work/tagged" build "TMPDIR='$tmp_b' packaging/release.sh '$second/dist'" "$second" 077 \
+clone="--branch v$version $work/tagged" build "TMPDIR='$tmp_b' IN2CM_RELEASE_TRIAL=1 packaging/release.sh '$second/dist'" "$second" 077 \
 	Asia/Tokyo fr_FR.UTF-8 "" "$host"
 cp -R "$second/dist" "$work/dist-b"
 on() { sed -n 's/^release: building .*, on \(.*\), at SOURCE_DATE_EPOCH=.*/\1/p' "$1"; }
@@ -195,8 +195,10 @@ else
 	echo "the source tarball holds the tag's $(echo "$archived" | wc -l) files"
 	passed=$((passed + 1))
 fi
+# refused WHAT PATTERN [TRIAL]: release.sh, as a trial of the tree as it
+# stands unless TRIAL is "", refuses, saying PATTERN.
 refused() {
-	if (cd "$work/tagged" && packaging/release.sh "$work/dist-refused") > "$work/refused.log" 2>&1; then
+	if (cd "$work/tagged" && IN2CM_RELEASE_TRIAL=${3-1} packaging/release.sh "$work/dist-refused") > "$work/refused.log" 2>&1; then
 		echo "FAIL release: it did not refuse $1"
 		failed=$((failed + 1))
 	elif grep -q "$2" "$work/refused.log"; then
@@ -217,6 +219,9 @@ if (cd "$work/tagged" && sed -i "/^%changelog\$/{n;s/^\* $weekday /* $wrong /}" 
 else
 	echo "FAIL release: cannot make a commit whose in2cm.spec's changelog says $wrong for $weekday"
 	failed=$((failed + 1))
+fi
+if grep -qx "## $version (unreleased)" "$top/CHANGELOG.md"; then
+	refused "a version not yet released, but as a trial" "a release gives its day" ""
 fi
 (cd "$work/tagged" && git tag -d "v$version" > /dev/null)
 refused "a commit without its tag" "does not carry the tag"

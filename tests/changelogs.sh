@@ -10,12 +10,17 @@ version=$1 upstream=$2 debian=$3 rpm=$4 check=changelogs
 need dpkg-parsechangelog dpkg-dev
 export LC_ALL=C TZ=UTC
 
-# "## 1.2.0 (2026-12-16)"
+# "## 1.2.0 (2026-12-16)", or between releases "## 1.2.0 (unreleased)":
+# a release (release.sh sets IN2CM_RELEASE) gives its day.
 head=$(grep -m 1 '^## ' "$upstream")
-up_version=$(printf '%s\n' "$head" | sed -n 's/^## \([^ ]*\) ([0-9-]*)$/\1/p')
+up_version=$(printf '%s\n' "$head" | sed -n 's/^## \([^ ]*\) ([0-9a-z-]*)$/\1/p')
 [ "$up_version" = "$version" ] || fail "$upstream's newest entry is [$head], want version $version"
-up_day=$(printf '%s\n' "$head" | sed -n 's/^## [^ ]* (\([0-9-]*\))$/\1/p')
-[ "$(date -d "$up_day" +%F 2> /dev/null)" = "$up_day" ] || fail "$upstream: [$up_day] is no day"
+up_day=$(printf '%s\n' "$head" | sed -n 's/^## [^ ]* (\([0-9a-z-]*\))$/\1/p')
+if [ "$up_day" = unreleased ]; then
+	[ -z "${IN2CM_RELEASE:-}" ] || fail "$upstream's newest entry is [$head]: a release gives its day, as (YYYY-MM-DD)"
+else
+	[ "$(date -d "$up_day" +%F 2> /dev/null)" = "$up_day" ] || fail "$upstream: [$up_day] is no day"
+fi
 
 # dpkg-parsechangelog reads Debian's; it warns of a trailer it cannot
 # parse, but not of a weekday that is not the date's.
@@ -43,6 +48,10 @@ rpm_day=$(printf '%s\n' "$rpm_date" | cut -d ' ' -f 2-)  # without the weekday
 canonical=$(date -d "$rpm_day" '+%a %b %d %Y' 2> /dev/null) || fail "$rpm: [$rpm_date] is no date"
 [ "$canonical" = "$rpm_date" ] || fail "$rpm: [$rpm_date] is $canonical"
 
+if [ "$up_day" = unreleased ]; then
+	echo "ok: the three changelogs' newest entries are $version, not yet released"
+	exit 0
+fi
 for day in "$(date -d "$deb_date" +%F):$debian" "$(date -d "$rpm_day" +%F):$rpm"; do
 	[ "${day%%:*}" = "$up_day" ] || fail "the newest entries differ in day: $upstream $up_day, ${day#*:} ${day%%:*}"
 done

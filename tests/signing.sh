@@ -131,11 +131,11 @@ EOF
 		fail "cannot make a dpkg-query that knows no $*"
 }
 without no-wixl wixl
-status=0 && (cd src && PATH=$work/no-wixl:$PATH packaging/release.sh "$work/no-release") > release.log 2>&1 || status=$?
+status=0 && (cd src && PATH=$work/no-wixl:$PATH IN2CM_RELEASE_TRIAL=1 packaging/release.sh "$work/no-release") > release.log 2>&1 || status=$?
 said="release: these Debian packages are not installed: wixl; install them with: sudo apt-get install --no-install-recommends wixl"
 [ "$status" -eq 1 ] && [ "$(cat release.log)" = "$said" ] && [ ! -e "$work/no-release" ] ||
 	{ cat release.log; fail "without wixl, release.sh gives status $status, not 1 with wixl's name alone, first"; }
-(cd src && IN2CM_RELEASE_URL=$url IN2CM_PROJECT_URL=$project packaging/release.sh "$work/dist") > release.log 2>&1 ||
+(cd src && IN2CM_RELEASE_URL=$url IN2CM_PROJECT_URL=$project IN2CM_RELEASE_TRIAL=1 packaging/release.sh "$work/dist") > release.log 2>&1 ||
 	{ tail -n 20 release.log; fail "the release failed"; }
 quiet release.log "release.sh"
 ok "release.sh without wixl names it first, and with it releases, saying nothing of its tools' own"
