@@ -4,10 +4,11 @@
 # it, so that nothing is given twice or undone.  Each case configures the
 # source anew with one caller's flag (or none, -) and wants it in the
 # program's compile or link command, our own for it not there, and, for
-# _FORTIFY_SOURCE, the level asked for in effect and no warning.  Then the
-# program that it built must be hardened as hardening-check sees it: a
-# PIE, fortified, with read-only relocations and immediate binding,
-# whatever the caller gave.
+# _FORTIFY_SOURCE, the level asked for in effect (- for none: it does
+# nothing without optimisation) and no warning.  Then the program that it
+# built must be hardened as hardening-check sees it: a PIE, with
+# read-only relocations and immediate binding, whatever the caller gave,
+# and fortified where a program built alike is.
 #   flags.sh SOURCE WORK_DIR CMAKE CXX
 set -u
 source=$1 work=$2/flags cmake=$3 cxx=$4 check=flags
@@ -31,18 +32,19 @@ while IFS='|' read -r variable given ours level; do
 		printf '%s\n' "$commands" | grep -qF -- " $given " || fail "with $caller, the commands lack it: $commands"
 		printf '%s\n' "$commands" | grep -qF -- " $ours " && fail "with $caller, the build adds $ours as well: $commands"
 	fi
-	out=$("$cmake" --build "build$n" --target in2cm 2>&1) || { printf '%s\n' "$out"; fail "with $caller, the build failed"; }
+	out=$("$cmake" --build "build$n" --target in2cm in2cm-fortify-probe 2>&1) ||
+		{ printf '%s\n' "$out"; fail "with $caller, the build failed"; }
 	printf '%s\n' "$out" | grep -i warning && fail "with $caller, the build warned"
 	if [ -n "$level" ]; then
 		compile=$(printf '%s\n' "$commands" | grep ' -c .*src/in2cm\.cpp$' |
 			sed 's/ -MD -MT [^ ]* -MF [^ ]* -o [^ ]* -c / -E -dM -o defs -x c++ /')
 		(cd "build$n" && eval "$compile") || fail "cannot read the macros of the program's compile"
 		got=$(sed -n 's/^#define _FORTIFY_SOURCE //p' "build$n/defs")
-		[ "$got" = "$level" ] || fail "with $caller, _FORTIFY_SOURCE is [$got], want $level"
+		[ "${got:--}" = "$level" ] || fail "with $caller, _FORTIFY_SOURCE is [${got:-not defined}], want $level"
 	fi
-	hardened=$(sh "$source/tests/lint.sh" hardening "$work/build$n/in2cm" 2>&1) ||
+	hardened=$(sh "$source/tests/lint.sh" hardening "$work/build$n/in2cm" "$work/build$n/in2cm-fortify-probe" 2>&1) ||
 		{ printf '%s\n' "$hardened"; fail "with $caller, the program is not hardened"; }
-	echo "ok: $caller holds${ours:+, without $ours}${level:+, at level $level}; the program is hardened"
+	echo "ok: $caller holds${ours:+, without $ours}${level:+, _FORTIFY_SOURCE $level}; ${hardened#hardening-check says: }"
 done <<-TABLE
 -|||
 CXXFLAGS|-O2 -D_FORTIFY_SOURCE=3|-D_FORTIFY_SOURCE=2|3
@@ -51,5 +53,8 @@ CXXFLAGS|-O2 -fstack-protector-all|-fstack-protector-strong|
 CXXFLAGS|-O2 -fno-stack-clash-protection|-fstack-clash-protection|
 LDFLAGS|-Wl,-z,relro|-Wl,-z,relro -Wl,-z,relro|
 CXXFLAGS|-O2|-O3|2
+CXXFLAGS|-Os|-O3|2
+CXXFLAGS|-Og|-O3|2
+CXXFLAGS|-g -O0|-D_FORTIFY_SOURCE=2|-
 CXXFLAGS|-O2|-DNDEBUG|
 TABLE

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a distribution's own checker and wants it quiet.
-#   lint.sh manual MAN_PAGE | hardening PROGRAM | static-pie PROGRAM |
+#   lint.sh manual MAN_PAGE | hardening PROGRAM [PROBE] | static-pie PROGRAM |
 #           lintian CHANGES | rpmlint RPM | blhc BUILD_LOG
 # Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
@@ -25,13 +25,25 @@ manual)
 	os=$(grep '^\.Os' "$file")
 	[ "$os" = ".Os in2cm" ] || fail "the page has [$os], want [.Os in2cm]" ;;
 hardening)
+	# With PROBE, a program that calls printf as this one does, built with
+	# the same compiler and flags: fortified functions are wanted only
+	# where it has them, as clang's C++ and a build that does not optimise
+	# have none.  hardening-check's lines are printed on a failure only:
+	# on success it says "no, not found!" of what the program needs not.
 	need hardening-check devscripts
 	out=$(hardening-check "$file" 2>&1)
-	printf '%s\n' "$out"
-	for line in 'Position Independent Executable: yes' 'Fortify Source functions: yes' \
-		'Read-only relocations: yes' 'Immediate binding: yes'; do
-		printf '%s\n' "$out" | grep -qF "$line" || fail "hardening-check does not say '$line'"
-	done ;;
+	wanted='Position Independent Executable: yes|Read-only relocations: yes|Immediate binding: yes'
+	fortify='Fortify Source functions: yes' left=""
+	if [ -n "$object" ] && ! hardening-check "$object" 2>&1 | grep -qF "$fortify"; then
+		left="; not wanted: fortified functions, which a program built alike ($object) lacks too"
+	else
+		wanted="$wanted|$fortify"
+	fi
+	missing=$(echo "$wanted" | tr '|' '\n' | while read -r line; do
+		printf '%s\n' "$out" | grep -qF "$line" || echo "$line"
+	done)
+	[ -z "$missing" ] || { printf '%s\n' "$out"; fail "hardening-check does not say: $(echo $missing)"; }
+	echo "hardening-check says: $(echo "$wanted" | sed 's/: yes//g; s/|/, /g')$left" ;;
 static-pie)
 	# hardening-check takes a static PIE for a shared library and finds no
 	# libc functions in it, stripped as it is: what it would check, asked
