@@ -2,8 +2,8 @@
 # Cases that need more than stdin bytes: odd streams, the next reader of a
 # file, and memory.  Usage: streams.sh CASE PROGRAM WORK_DIR
 # A program for another system runs under $IN2CM_EMULATOR (wine, say);
-# the helpers under $IN2CM_PYTHON, else python3.  $IN2CM_EIO_REASON is
-# what the program's C library calls EIO.
+# the helpers under $IN2CM_PYTHON, else python3.  $IN2CM_STRERROR is a
+# program built alike that prints the C library's reason for an errno.
 # Exits 0 on pass, 1 on failure, 77 when the case cannot be run here.
 set -u
 case_name=$1 work=$3/streams.$1
@@ -19,6 +19,14 @@ cd "$work" || exit 1
 python=${IN2CM_PYTHON:-python3}
 # need_python: the cases that run a helper in Python cannot run without it.
 need_python() { need "$python" python3; }
+
+# reason ERRNO: the C library's words for it (EIO, say).
+reason() {
+	local words
+	words=$(${IN2CM_EMULATOR:-} "$IN2CM_STRERROR" "$1" | tr -d '\r') && [ -n "$words" ] ||
+		{ echo "FAIL $check: $IN2CM_STRERROR does not say what $1 is" >&2; exit 1; }
+	printf '%s\n' "$words"
+}
 
 # expect STATUS STDOUT [DIAGNOSTIC [REASON]]: compares the files out and
 # err and $status.  STDOUT - leaves out alone, @FILE is the bytes of
@@ -54,7 +62,7 @@ result_10=${prompt_text}$(result_line 10) result_0=${prompt_text}$(result_line 0
 case $case_name in
 stdin_directory)
 	"$@" < / > out 2> err; status=$?
-	expect 1 "$result_0" read_error "Is a directory" ;;
+	expect 1 "$result_0" read_error "$(reason EISDIR)" ;;
 stdin_closed)
 	# Windows' way of starting a program without standard input is no
 	# handle at all, given as NULL or as INVALID_HANDLE_VALUE.
@@ -72,14 +80,14 @@ stdin_closed)
 stdin_write_only)
 	# Open, but not for reading: a read that fails, not input that ended.
 	"$@" 0> written > out 2> err; status=$?
-	expect 1 "$result_0" read_error "Bad file descriptor" ;;
+	expect 1 "$result_0" read_error "$(reason EBADF)" ;;
 stdout_full)
 	[ -w /dev/full ] || skip "/dev/full is missing"
 	echo 10 | "$@" > /dev/full 2> err; status=$?
-	expect 1 - write_error "No space left on device" ;;
+	expect 1 - write_error "$(reason ENOSPC)" ;;
 stdout_closed)
 	echo 10 | "$@" >&- 2> err; status=$?
-	expect 1 - write_error "Bad file descriptor" ;;
+	expect 1 - write_error "$(reason EBADF)" ;;
 stdout_records)
 	# Output that keeps each write a record: the prompt and the result
 	# line go out in one write, but for a diagnostic, before which the
@@ -103,12 +111,12 @@ stdout_gone)
 	case ${IN2CM_EMULATOR:-} in
 	*wine*)
 		gone "$@"
-		expect 1 - write_error "Invalid argument" ;;
+		expect 1 - write_error "$(reason EINVAL)" ;;
 	*)
 		gone "$@"
 		expect 141 -
 		gone --ignore-sigpipe "$@"
-		expect 1 - write_error "Broken pipe" ;;
+		expect 1 - write_error "$(reason EPIPE)" ;;
 	esac ;;
 shared_file)
 	# Both streams into one file: on every path that writes a diagnostic,
@@ -128,7 +136,7 @@ shared_file)
 	need_python
 	status=$("$python" "$tests/hangup.py" 12 out "$@") || fail "hangup.py failed"
 	: > err
-	{ prompt; words read_error "${IN2CM_EIO_REASON:-Input/output error}"; result_line 12; } > both
+	{ prompt; words read_error "$(reason EIO)"; result_line 12; } > both
 	expect 1 @both ;;
 arguments)
 	# Options and arguments are not read: the program answers as without.
