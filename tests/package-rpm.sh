@@ -11,7 +11,7 @@ for tag in NAME VERSION LICENSE SUMMARY DESCRIPTION; do
 	echo "$tag: $value" | head -n 1
 done
 [ "$(rpm -qp --qf '%{LICENSE}' "$package" 2> /dev/null)" = MIT ] || fail "License is not MIT"
-summary "$(rpm -qp --qf '%{SUMMARY}' "$package" 2> /dev/null)"
+summary "$(rpm -qp --qf '%{SUMMARY}' "$package" 2> /dev/null)" american
 # The files' times are clamped by the macro that the rpm at hand reads,
 # as our release's rpmbuild is given it (in2cm_rpm_defines): this
 # rpm's, and rpm 4.20's, which defines no

@@ -69,8 +69,12 @@ notices() {
 
 # summary TEXT: a package's one-line description, which debian/control and
 # packaging/in2cm.spec write out, must be the project's.
+# summary TEXT [american]: the package's summary is the project's
+# description; in American spelling where the package's rules want it
+# (Fedora's do, in an rpm's own fields).
 summary() {
 	description=$(in2cm_description "$tree")
+	[ "${2:-}" != american ] || description=$(printf '%s\n' "$description" | sed 's/centimetre/centimeter/g')
 	[ "$1" = "$description" ] || fail "the package's summary is [$1], the project's description [$description]"
 }
 
