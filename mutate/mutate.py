@@ -610,14 +610,15 @@ def case_table(build):
 # fault all the same.
 UBSAN = "-fsanitize=undefined -fno-sanitize-recover=undefined"
 LINUX = dict(preset="test", options=["-DCMAKE_CXX_FLAGS=" + UBSAN, "-DCMAKE_EXE_LINKER_FLAGS=" + UBSAN],
-             targets=["in2cm-verify", "in2cm-model-test", "in2cm"], checks=[
+             targets=["in2cm-verify", "in2cm-model-test", "in2cm", "in2cm-strerror"], checks=[
     ("verify --streams 3", ["verify/in2cm-verify", "--streams", "3", "--bytes", "1", "--jobs", "1"], 10),
     ("model tests", ["verify/in2cm-model-test", "--gtest_brief=1"], 60),
     ("refused 32-bit x86 builds", ["sh", "{tests}/refused.sh", "i686-linux-gnu-g++", "{source}"], 60),
     ("case table", CASES, 300),
     ("stream tests", ctest("^stream$", 60), 300),
 ])
-WINDOWS = dict(preset="windows", options=[], targets=["in2cm", "no_stdin", "invalid_stdin"], checks=[
+WINDOWS = dict(preset="windows", options=[], targets=["in2cm", "no_stdin", "invalid_stdin", "in2cm-strerror"],
+               checks=[
     ("stream tests under wine", ctest("^stream$", 60), 300),
     ("case table under wine", ctest("^case$", 120), 600),
 ])
