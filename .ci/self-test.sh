@@ -89,10 +89,12 @@ expect fails "strict.sh fails a skip under IN2CM_STRICT=1" env IN2CM_STRICT=1 sh
 # Each apt-get that installs or updates, in the README's commands and in
 # CI's, waits for a package lock that another apt (unattended-upgrades,
 # say) holds, where it would fail at once.
-# (Not .ci/run's pattern that finds the README's commands.)
+# (Not .ci/run's pattern that finds the README's commands.)  Three: the
+# README's GnuPG line and install.sh's; the rest go through
+# setup/apt-install.sh, whose own waiting is tried below.
 calls=$(cd "$top" && grep -ho 'apt-get [^&|;]*\(install\|update\)' README.md .ci/run .ci/install.sh | grep -vF '.*')
 want_text=""
-if [ "$(printf '%s\n' "$calls" | grep -c .)" -ge 5 ] && ! printf '%s\n' "$calls" | grep -v -- '-o DPkg::Lock::Timeout=[1-9]'; then
+if [ "$(printf '%s\n' "$calls" | grep -c .)" -ge 3 ] && ! printf '%s\n' "$calls" | grep -v -- '-o DPkg::Lock::Timeout=[1-9]'; then
 	echo "ok: each of the $(printf '%s\n' "$calls" | grep -c .) installs and updates waits for the package lock"
 	passed=$((passed + 1))
 else

@@ -74,7 +74,7 @@ mkdir stolen && cp genuine/* stolen/ && tree=src/stolen/in2cm-1.2.0 && cp -r src
 # packages.
 readme() {
 	sed -n '/^## Check a release$/,/^## [^C]/p' "$top/README.md" | sed -n '/^```$/,/^```$/{/^```$/d;p;}' |
-		grep -v '^sudo ' | sed "s|FOLDER|../folder|g; s|VERSION|1.2.0|g"
+		grep -v '^sudo \|/setup/apt-install\.sh ' | sed "s|FOLDER|../folder|g; s|VERSION|1.2.0|g"
 }
 blocks=$(readme)
 [ "$(printf '%s\n' "$blocks" | grep -c .)" -eq 2 ] || fail "the README's blocks that check a release are not two, as this test knows them: $blocks"

@@ -260,8 +260,8 @@ for signer in "$installed" $(echo "$others" | sed 1d); do
 		# the packages of .ci/packages but those the line names.
 		# The line names its packages itself, those of the all and
 		# signing lines of .ci/packages, and nothing of the folder's.
-		install=$(readme 'sudo apt-get .* install .* --no-install-recommends .*wixl' ../download)
-		named=$(echo ${install##*--no-install-recommends } | tr ' ' '\n' | sort)
+		install=$(readme 'sh in2cm-VERSION/setup/apt-install.sh .*wixl' ../download)
+		named=$(echo ${install#*/setup/apt-install.sh } | tr ' ' '\n' | sort)
 		[ "$named" = "$(sed -En 's/^(all|signing): //p' "$top/.ci/packages" | tr ' ' '\n' | sort -u)" ] ||
 			fail "the README's line that installs what check-release needs does not name the all and signing lines of .ci/packages: $install"
 		without readme-named $(sed -En 's/^[a-z0-9-]+: //p' "$top/.ci/packages" | tr ' ' '\n' | sort -u |
