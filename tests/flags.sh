@@ -6,14 +6,14 @@
 # program's compile or link command, our own for it not there, and, for
 # _FORTIFY_SOURCE, the level asked for in effect (- for none: it does
 # nothing without optimisation) and no warning.  Then the program that it
-# built must be hardened as hardening-check sees it: a PIE, with
+# built must be hardened as readelf sees it (lint.sh hardening): a PIE, with
 # read-only relocations and immediate binding, whatever the caller gave,
 # and fortified where a program built alike is.
 #   flags.sh SOURCE WORK_DIR CMAKE CXX
 set -u
 source=$1 work=$2/flags cmake=$3 cxx=$4 check=flags
 . "$source/tests/helpers.sh"
-need ninja ninja-build; need hardening-check devscripts
+need ninja ninja-build; need readelf binutils
 rm -rf "$work" && mkdir -p "$work" || exit 1
 cd "$work" || exit 1
 n=0
@@ -44,7 +44,7 @@ while IFS='|' read -r variable given ours level; do
 	fi
 	hardened=$(sh "$source/tests/lint.sh" hardening "$work/build$n/in2cm" "$work/build$n/in2cm-fortify-probe" 2>&1) ||
 		{ printf '%s\n' "$hardened"; fail "with $caller, the program is not hardened"; }
-	echo "ok: $caller holds${ours:+, without $ours}${level:+, _FORTIFY_SOURCE $level}; ${hardened#hardening-check says: }"
+	echo "ok: $caller holds${ours:+, without $ours}${level:+, _FORTIFY_SOURCE $level}; ${hardened#hardening says: }"
 done <<-TABLE
 -|||
 CXXFLAGS|-O2 -D_FORTIFY_SOURCE=3|-D_FORTIFY_SOURCE=2|3

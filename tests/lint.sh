@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a distribution's own checker and wants it quiet.
-#   lint.sh manual MAN_PAGE | hardening PROGRAM [PROBE] | static-pie PROGRAM |
+#   lint.sh manual MAN_PAGE | hardening|hardening-check PROGRAM [PROBE] | static-pie PROGRAM |
 #           lintian CHANGES | rpmlint RPM | blhc BUILD_LOG
 # Exits 77 (cannot run here) when the checker or the package is missing.
 set -u
@@ -24,17 +24,34 @@ manual)
 	# to change.
 	os=$(grep '^\.Os' "$file")
 	[ "$os" = ".Os in2cm" ] || fail "the page has [$os], want [.Os in2cm]" ;;
-hardening)
-	# With PROBE, a program that calls printf as this one does, built with
-	# the same compiler and flags: fortified functions are wanted only
-	# where it has them, as clang's C++ and a build that does not optimise
-	# have none.  hardening-check's lines are printed on a failure only:
-	# on success it says "no, not found!" of what the program needs not.
-	need hardening-check devscripts
-	out=$(hardening-check "$file" 2>&1)
+hardening | hardening-check)
+	# PIE, read-only relocations and immediate binding, and fortified
+	# functions where PROBE (a program that prints as this one does, built
+	# with the same compiler and flags) has them: clang's C++ and a build
+	# that does not optimise have none.  hardening asks binutils' readelf,
+	# which every build root has; hardening-check is devscripts' checker of
+	# the same, whose lines are printed on a failure only (on success it
+	# says "no, not found!" of what the program needs not).
 	wanted='Position Independent Executable: yes|Read-only relocations: yes|Immediate binding: yes'
 	fortify='Fortify Source functions: yes' left=""
-	if [ -n "$object" ] && ! hardening-check "$object" 2>&1 | grep -qF "$fortify"; then
+	if [ "$what" = hardening-check ]; then
+		need hardening-check devscripts
+		checker() { hardening-check "$1" 2>&1; }
+	else
+		need readelf binutils
+		# The lines hardening-check would print, from the ELF itself.
+		checker() {
+			local headers
+			headers=$(readelf -W -h -l -d --dyn-syms "$1" 2>&1)
+			says() { printf '%s\n' "$headers" | grep -qE "$1"; }
+			says '^ *Type: *DYN ' && says 'FLAGS_1.* PIE' && echo 'Position Independent Executable: yes'
+			says '^ *GNU_RELRO ' && echo 'Read-only relocations: yes'
+			says '\(FLAGS\) +BIND_NOW|FLAGS_1.* NOW' && echo 'Immediate binding: yes'
+			says ' __[a-z0-9_]+_chk(@|$)' && echo 'Fortify Source functions: yes'
+		}
+	fi
+	out=$(checker "$file")
+	if [ -n "$object" ] && ! checker "$object" | grep -qF "$fortify"; then
 		left="; not wanted: fortified functions, which a program built alike ($object) lacks too"
 	else
 		wanted="$wanted|$fortify"
@@ -42,8 +59,8 @@ hardening)
 	missing=$(echo "$wanted" | tr '|' '\n' | while read -r line; do
 		printf '%s\n' "$out" | grep -qF "$line" || echo "$line"
 	done)
-	[ -z "$missing" ] || { printf '%s\n' "$out"; fail "hardening-check does not say: $(echo $missing)"; }
-	echo "hardening-check says: $(echo "$wanted" | sed 's/: yes//g; s/|/, /g')$left" ;;
+	[ -z "$missing" ] || { printf '%s\n' "$out"; fail "$what does not say: $(echo $missing)"; }
+	echo "$what says: $(echo "$wanted" | sed 's/: yes//g; s/|/, /g')$left" ;;
 static-pie)
 	# hardening-check takes a static PIE for a shared library and finds no
 	# libc functions in it, stripped as it is: what it would check, asked
