@@ -4,8 +4,10 @@
 # minbase root with build-essential and the recipe's Build-Depends only
 # (as sbuild builds), unpacked by a normal user with no git repository,
 # who lays out packaging/debian as debian/ beside an orig tarball and runs
-# dpkg-buildpackage without a network: at the recipe's revision, and again
-# as a binNMU (dch --bin-nmu); then rpmbuild -ta with packaging/in2cm.spec.
+# dpkg-buildpackage without a network: at the recipe's revision, again as
+# a binNMU, and with noopt, parallel=1, nocheck and the nocheck profile;
+# then rpmbuild -ta with packaging/in2cm.spec, and dpkg-buildpackage with
+# CXX=clang++.
 # Each build must run every test and skip none.  Then, with the network
 # back: lintian --pedantic -I -E on the
 # .changes (tests/lint.sh, which says what it leaves out), blhc on the
@@ -37,13 +39,17 @@ within "$dir" root "useradd --create-home --shell /bin/bash packager && cd /home
 echo "packager: a minbase $suite root with build-essential and the Build-Depends made in $((SECONDS - start)) s"
 
 status=0
-# built LOG WHAT COMMAND: COMMAND in the source, offline, as the packager,
-# its output in the packager's LOG; it must show every test run and
-# passed, none skipped.
+# built LOG WHAT COMMAND [untested]: COMMAND in the source, offline, as
+# the packager, its output in the packager's LOG; it must show every test
+# run and passed, none skipped, or with untested (nocheck), no test run.
 built() {
-	local t=$SECONDS log=$dir/home/packager/$1 what=$2
-	if offline "$dir" packager "cd $source && $3" > "$log" 2>&1 &&
-		grep -qx '100% tests passed, 0 tests failed out of [0-9]*' "$log" && ! grep -q '\*\*\*Skipped\|Not Run' "$log"; then
+	local t=$SECONDS log=$dir/home/packager/$1 what=$2 ran
+	if [ "${4:-}" = untested ]; then
+		ran() { ! grep -q 'tests passed\|Test #' "$log"; }
+	else
+		ran() { grep -qx '100% tests passed, 0 tests failed out of [0-9]*' "$log" && ! grep -q '\*\*\*Skipped\|Not Run' "$log"; }
+	fi
+	if offline "$dir" packager "cd $source && $3" > "$log" 2>&1 && ran; then
 		echo "packager: $what, offline: passed in $((SECONDS - t)) s: $(grep -x '100% tests passed.*' "$log" | tail -n 1)"
 	else
 		tail -n 40 "$log"
@@ -54,8 +60,17 @@ built() {
 }
 built in2cm.build "dpkg-buildpackage at $(sed -n '1s/^in2cm (\([^)]*\)).*/\1/p' "$top/packaging/debian/changelog")" \
 	"dpkg-buildpackage -us -uc"
+# A binNMU's changelog entry, as the buildd writes it (dch, devscripts',
+# is no Build-Depends).
+binnmu="in2cm (\$(dpkg-parsechangelog -S Version)+b1) unstable; urgency=medium, binary-only=yes\n\n  * Rebuild.\n\n -- packager <packager@in2cm.invalid>  \$(date -R)\n\n"
 built in2cm-binnmu.build "a binNMU, dpkg-buildpackage -B" \
-	"DEBFULLNAME=packager DEBEMAIL=packager@in2cm.invalid dch --bin-nmu 'Rebuild.' && dpkg-buildpackage -B -us -uc"
+	"printf \"$binnmu\" | cat - debian/changelog > changelog.new && mv changelog.new debian/changelog && dpkg-buildpackage -B -us -uc"
+# What else a packager sets: no optimisation, one job, no tests by the
+# option and by the profile.
+built in2cm-noopt.build "DEB_BUILD_OPTIONS=noopt" "DEB_BUILD_OPTIONS=noopt dpkg-buildpackage -b -us -uc"
+built in2cm-parallel1.build "DEB_BUILD_OPTIONS=parallel=1" "DEB_BUILD_OPTIONS=parallel=1 dpkg-buildpackage -b -us -uc"
+built in2cm-nocheck.build "DEB_BUILD_OPTIONS=nocheck" "DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b -us -uc" untested
+built in2cm-profile.build "the nocheck profile" "DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck -b -us -uc" untested
 
 # The checkers, which a distribution's tools run on what it built, and
 # rpm with what the README's package line brings of it (elfutils, for
@@ -65,6 +80,9 @@ within "$dir" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-i
 # rpmbuild -ta on the tarball as it is, as Fedora's packagers take it (on
 # Debian, whose rpm knows none of the tools, --nodeps).
 built rpmbuild.log "rpmbuild -ta" "rpmbuild -ta --nodeps /tmp/$source.tar.gz"
+# And with another compiler, clang, which the root gets only now.
+within "$dir" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang > /dev/null"
+built in2cm-clang.build "CXX=clang++" "CXX=clang++ dpkg-buildpackage -b -us -uc"
 changes=$(cd "$dir/home/packager" && ls in2cm_*_amd64.changes | grep -v '+b' | head -n 1)
 deb=$(cd "$dir/home/packager" && ls in2cm_*_amd64.deb | grep -v '+b' | head -n 1)
 for check in "lintian ../$changes" "blhc ../in2cm.build"; do
