@@ -100,7 +100,12 @@ run() {
 # compiled LOG: each file that the build compiled, relative to the tree.
 compiled() { sed -n 's/^.* -c \([^ ]*\)$/\1/p' "$1" | sed "s|^.*/in2cm-$version/||" | sort -u | tr '\n' ' '; }
 # tested LOG: CTest's summary of a build whose tests all passed.
-tested() { sed -n 's/^\(100% tests passed, 0 tests failed out of [0-9]*\)$/\1/p' "$1" | tail -n 1; }
+# (CTest says 100% passed of a run whose tests skipped: a skip is a test
+# that a missing BuildRequires, or Build-Depends, kept from running.)
+tested() {
+	! grep -q '\*\*\*Skipped\|The following tests did not run' "$1" || return 0
+	sed -n 's/^\(100% tests passed, 0 tests failed out of [0-9]*\)$/\1/p' "$1" | tail -n 1
+}
 
 # The source package too, which lintian checks with the .deb.
 run "$out/dpkg-buildpackage.log" env IN2CM_USES_LOG="$work/deb.uses" ${nocheck:+DEB_BUILD_PROFILES=nocheck} \
@@ -156,7 +161,7 @@ for log in dpkg-buildpackage rpmbuild; do
 		[ "$files" = "src/in2cm.cpp " ] || fail "with nocheck, $log compiled [$files], want the program alone"
 	else
 		summary=$(tested "$out/$log.log")
-		[ -n "$summary" ] || fail "$log ran no tests, or not all passed (the log: $out/$log.log)"
+		[ -n "$summary" ] || fail "$log ran no tests, or not all passed, or some skipped (the log: $out/$log.log)"
 		echo "$log: $summary"
 	fi
 done

@@ -37,4 +37,14 @@ for system in $(printf '%s\n' "$not" | sed 's/ or /,/g; s/, /,/g' | tr ' ' '_' |
 	n=$((n + 1))
 done
 [ -z "$faults" ] || fail "the README says the packages need glibc $floor: ${faults#; }"
+# The one line that this system can vouch for: its own Debian's glibc,
+# that of its libc6 (the stock roots try the other release's).
+. /etc/os-release 2> /dev/null || true
+if [ "${ID:-}" = debian ] && [ -n "${VERSION_ID:-}" ] && command -v dpkg-query > /dev/null 2>&1; then
+	own=$(dpkg-query -W -f '${Version}' libc6 2> /dev/null | sed 's/^\([0-9]*\.[0-9]*\).*/\1/')
+	said=$(awk -F '\t' -v name="Debian $VERSION_ID" '$1 == name { print $2 }' "$table")
+	[ -z "$own" ] || [ "$said" = "$own" ] ||
+		fail "tests/glibc-systems gives Debian $VERSION_ID glibc [$said], but its libc6 here is $own"
+	echo "glibc-systems: Debian $VERSION_ID's line is this system's libc6, $own"
+fi
 echo "glibc-systems: the $n systems that the README names agree with glibc $floor"

@@ -2,7 +2,8 @@
 # The library packages whose code the linker takes into a static program,
 # as this system names them, each known to packaging/licences.txt: the
 # C++ compiler's libgcc (libgcc-12-dev with GCC 12, say), musl's and
-# MinGW-w64's.
+# MinGW-w64's, with the exception that each package's copyright file
+# grants.
 #   licences.sh PYTHON NOTICES_PY CXX
 set -u
 python=$1 notices=$2 cxx=$3 check=licences
@@ -12,4 +13,25 @@ need dpkg-query dpkg
 libgcc=$("$cxx" -print-libgcc-file-name) || fail "$cxx does not name its libgcc"
 package=$(dpkg -S "$(readlink -f "$libgcc")" 2> /dev/null | head -n 1 | cut -d : -f 1)
 [ -n "$package" ] || skip "no Debian package holds $libgcc, $cxx's libgcc"
-exec "$python" "$notices" --entry musl-dev "$package" mingw-w64-x86-64-dev gcc-mingw-w64-x86-64-posix
+entries=$("$python" "$notices" --entry musl-dev "$package" mingw-w64-x86-64-dev gcc-mingw-w64-x86-64-posix) ||
+	fail "$entries"
+printf '%s\n' "$entries"
+# And each expression keeps the exception that the package's copyright
+# file grants: GCC's runtime library is GPL-3.0-or-later only WITH the
+# GCC Runtime Library Exception, which asks nothing of the program.
+printf '%s\n' "$entries" | while IFS= read -r line; do
+	name=${line%%:*} copyright=/usr/share/doc/${line%%:*}/copyright
+	[ -f "$copyright" ] || continue
+	uses "$copyright"
+	if grep -qi 'runtime library exception' "$copyright"; then
+		case $line in
+		*"WITH GCC-exception-3.1"*) ;;
+		*) fail "$name's copyright file grants the GCC Runtime Library Exception, which licences.txt's expression lacks: ${line##*, }" ;;
+		esac
+	else
+		case $line in
+		*" WITH "*) fail "licences.txt gives $name an exception that its copyright file does not grant: ${line##*, }" ;;
+		esac
+	fi
+done || exit 1
+echo "ok: each expression keeps the exceptions that its copyright file grants"
