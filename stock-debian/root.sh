@@ -15,13 +15,23 @@ cleanup() {
 	for ((k = ${#mounted[@]} - 1; k >= 0; k--)); do umount -R -l "${mounted[k]}" 2> /dev/null || true; done
 }
 trap cleanup EXIT
+# Killed, the script still takes its mounts down.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 # root NAME [PACKAGE,...]: a new minbase root with the suite's archive, its
 # updates and its security updates, as the installer sets a machine up,
 # and the packages named, with the kernel's file systems and /tmp on a
 # tmpfs.
 root() {
 	local dir=$work/$1 fs
-	rm -rf "$dir"
+	# A root that still has mounts (another run's, or one killed before it
+	# took them down) holds the machine's /dev and /sys: removing it would
+	# remove theirs.  Never across a mount.
+	if grep -q " ${dir}[/ ]" /proc/self/mounts; then
+		echo "$prog: $dir still has mounts (another run's?): umount -R -l them first"
+		exit 2
+	fi
+	rm -rf --one-file-system "$dir"
 	# (With no mirror named, mmdebstrap takes Debian's, and adds the updates
 	# and the security updates of a stable release.)
 	mmdebstrap --quiet --variant=minbase ${2:+--include="$2"} "$suite" "$dir"
