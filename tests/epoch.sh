@@ -55,3 +55,25 @@ $want") ;;
 	esac
 done
 echo "ok: outside git, the time stamps take the changelog's newest day, $day, and say so"
+# The day's arithmetic, held to date's over the days where a calendar's
+# sums go wrong: each month's first and last, February 28 and 29, March
+# 1, the year's ends, in leap years (2000, 2024), a century that is
+# none (2100) and common years; and in a caller's German locale, whose
+# git would speak German.
+n=0
+for year in 2000 2024 2026 2027 2100; do
+	for month in 01 02 03 04 05 06 07 08 09 10 11 12; do
+		last=$(TZ=UTC date -d "$year-$month-01 +1 month -1 day" +%d)
+		for d in 01 28 $last; do
+			[ "$d" -le "$last" ] || continue
+			line=$(TZ=UTC LC_ALL=C date -d "$year-$month-$d" '+* %a %b %d %Y maintainers <m@in2cm.invalid> - 1.0-1')
+			printf '%%changelog\n%s\n' "$line" > "$work/copy/packaging/in2cm.spec"
+			want=$(TZ=UTC date -d "$year-$month-$d" +%s)
+			got=$(cd / && env -u SOURCE_DATE_EPOCH LC_ALL=de_DE.UTF-8 LANGUAGE=de GIT_CEILING_DIRECTORIES="$work" \
+				"$cmake" -DIN2CM_SOURCE="$work/copy" -P "$source/cmake/epoch.cmake" 2>&1 | tail -n 1)
+			[ "$got" = "$want" ] || fail "for the changelog day $year-$month-$d cmake/epoch.cmake gives [$got], date $want"
+			n=$((n + 1))
+		done
+	done
+done
+echo "ok: the changelog day's time is date's on $n days, in a German locale"
