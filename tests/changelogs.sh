@@ -27,6 +27,10 @@ fi
 warnings=$(dpkg-parsechangelog -l "$debian" 2>&1 > /dev/null) || fail "dpkg-parsechangelog failed: $warnings"
 [ -z "$warnings" ] || fail "dpkg-parsechangelog says: $warnings"
 deb_version=$(dpkg-parsechangelog -l "$debian" -S Version) deb_date=$(dpkg-parsechangelog -l "$debian" -S Date)
+# dch's UNRELEASED, which no archive takes: a release names a suite.
+if [ -n "${IN2CM_RELEASE:-}" ] && [ "$(dpkg-parsechangelog -l "$debian" -S Distribution)" = UNRELEASED ]; then
+	fail "$debian's newest entry is for UNRELEASED: a release names a suite (unstable)"
+fi
 case $deb_version in
 "$version"-[0-9]*) ;;
 *) fail "$debian's newest entry is of version [$deb_version], want a Debian revision of $version" ;;

@@ -139,12 +139,50 @@ def check_output(place, samples):
             failures.append("%s does not quote %s" % (place, name))
 
 
+# What the pages show of a session, and their sums: faults of their own,
+# not of the words.
+sessions = []
+
+
+def check_dialogue(place, block):
+    """A session in a literal block: after "$ in2cm", the prompt and the
+    number typed, then that number's result line; after "$ echo N | in2cm",
+    the prompt and N's result line on one line (each perhaps followed by
+    the shell's "$")."""
+    lines = block.splitlines()
+    for i, line in enumerate(lines):
+        command = line[2:].strip() if line.startswith("$ ") else None
+        if command is None:
+            continue
+        after = [text[:-1] if text.endswith("$") else text for text in lines[i + 1:i + 3]]
+        piped = re.fullmatch(r"echo (-?[0-9]+) \| in2cm", command)
+        if command == "in2cm":
+            typed = re.fullmatch(prompt + r"(-?[0-9]+)", after[0]) if after else None
+            want = None if typed is None else expected_line(int(typed.group(1)))
+            if typed is None or len(after) < 2 or after[1] != want:
+                sessions.append("%s shows [%s] answered by [%s], want the prompt, a number typed, and that number's"
+                                " result line" % (place, line, " / ".join(after)))
+        elif piped:
+            want = words["prompt"] + expected_line(int(piped.group(1)))
+            if not after or after[0] != want:
+                sessions.append("%s shows [%s] answered by [%s], want [%s]" % (place, line, after[0] if after else "", want))
+        elif "in2cm" in command.split():
+            sessions.append("%s shows the command [%s], whose answer no check knows" % (place, line))
+
+
+def expected_line(inches):
+    """The result line that the program writes for INCHES."""
+    return words["result"].replace("%d", str(inches), 1).replace(centimetre_format, centimetres(inches), 1)
+
+
 # The manual page.
 quoted = [piece for line in manual.splitlines() if re.match(r"\.(Dq|Ql|Li|It)\b", line)
           for piece in re.findall(r'"([^"]*)"', line)]
 literal = [line for block in re.findall(r"^\.Bd -literal[^\n]*\n(.*?)^\.Ed", manual, re.M | re.S)
            for line in block.splitlines() if not line.startswith("$ ")]
 check_output("the manual page", quoted + literal)
+for block in re.findall(r"^\.Bd -literal[^\n]*\n(.*?)^\.Ed", manual, re.M | re.S):
+    check_dialogue("the manual page", block)
 items = set(re.findall(r"^\.It Li (.*)$", manual, re.M))
 want = {'"%s"' % text for text in fixed} | {'"%s" Ns Ar reason' % text for text in reasoned}
 for item in sorted(want - items):
@@ -158,6 +196,8 @@ prose = re.sub(r"^ *```[^\n]*\n.*?^ *```", "", readme, flags=re.M | re.S)
 spans = [re.sub(r" *\n *", " ", span) for span in re.findall(r"`((?:[^`\n]|\n(?!\n))+)`", prose)]
 lines = [line.strip() for block in blocks for line in block.splitlines() if not line.strip().startswith("$ ")]
 check_output("the README", spans + lines)
+for block in blocks:
+    check_dialogue("the README", block)
 table = [span for line in prose.splitlines() if line.startswith("|")
          for span in re.findall(r"`([^`]+)`", line.split("|")[-2] if line.count("|") > 2 else "")]
 reason = r"[A-Z][A-Za-z/ ]*[a-z]"
@@ -270,11 +310,20 @@ if not nd or nd.group(1) != description[:1].lower() + description[1:]:
     failures.append("the manual page's .Nd is [%s], the project's description [%s]"
                     % (nd.group(1) if nd else "", description))
 
+# Sums in the prose: "141 (128 + 13, the signal's number)".
+for place, text in (("the README", readme), ("the manual page", manual)):
+    for total, first, second in re.findall(r"\b([0-9]+) \(([0-9]+) \+ ([0-9]+)\b", re.sub(r"\s+", " ", text)):
+        if int(first) + int(second) != int(total):
+            sessions.append("%s says %s (%s + %s), but %s + %s is %d" % (place, total, first, second, first, second,
+                                                                         int(first) + int(second)))
+for failure in sessions:
+    print("FAIL words: " + failure)
 for failure in failures:
     print("FAIL words: " + failure)
 if failures:
     print("FAIL words: the program's words stand in %s, %s, %s and %s, and nowhere else: a change goes to all four"
           % (source_path, words_path, sys.argv[4], sys.argv[3]))
 else:
-    print("ok: the prompt, the result line and %d diagnostics, exactly, in both" % (len(fixed) + len(reasoned)))
-sys.exit(1 if failures else 0)
+    print("ok: the prompt, the result line and %d diagnostics, exactly, in both, and the sessions and sums they show"
+          % (len(fixed) + len(reasoned)))
+sys.exit(1 if failures or sessions else 0)
