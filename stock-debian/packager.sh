@@ -11,7 +11,8 @@
 # Each build must run every test and skip none.  Then, with the network
 # back: lintian --pedantic -I -E on the
 # .changes (tests/lint.sh, which says what it leaves out), blhc on the
-# build's log, and autopkgtest on the built .deb.  Says how long each took.
+# build's log, and autopkgtest on the built .deb; then the autopkgtest's
+# command in a testbed that holds only its Depends.  Says how long each took.
 # Too long for CI, and it needs the Debian archive.
 #   stock-debian/packager.sh [SUITE [WORK_DIR]]
 # SUITE is one of packaging/debian-releases's (the first by default); WORK_DIR
@@ -100,6 +101,24 @@ if chroot "$dir" sh -c "cd /home/packager && autopkgtest ./$deb ./$source -- nul
 else
 	tail -n 30 "$work/autopkgtest.log"
 	echo "packager: autopkgtest on $deb: FAILED"
+	status=1
+fi
+# And as Debian's CI runs it, in a testbed that holds only the test's
+# Depends (and minbase): a tool that the test runs but does not depend on
+# fails there, where the packager's root, which has every Build-Depends,
+# has it.
+t=$SECONDS
+root testbed
+depends=$(sed -n 's/^Depends: //p' "$top/packaging/debian/tests/control" | tr ',' '\n' | sed 's/ //g; /^in2cm$/d' | tr '\n' ' ')
+command=$(sed -n 's/^Test-Command: //p' "$top/packaging/debian/tests/control")
+cp "$dir/home/packager/$deb" "$work/testbed/tmp/" && cp -r "$dir/home/packager/$source" "$work/testbed/tmp/"
+if within "$work/testbed" root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+		/tmp/$deb $depends > /dev/null && cd /tmp/$source && mkdir -p /tmp/autopkgtest && export AUTOPKGTEST_TMP=/tmp/autopkgtest && $command" \
+		> "$work/testbed.log" 2>&1; then
+	echo "packager: the autopkgtest's command in a testbed of its Depends ($depends) alone: passed in $((SECONDS - t)) s"
+else
+	tail -n 20 "$work/testbed.log"
+	echo "packager: the autopkgtest's command in a testbed of its Depends ($depends) alone: FAILED"
 	status=1
 fi
 echo "packager: all took $((SECONDS - start)) s; the logs are in $work"
