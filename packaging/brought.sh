@@ -13,7 +13,19 @@ in2cm_closure() {
 }
 # in2cm_required: the installed packages that every Debian system has
 # (priority required), a name a line.
-in2cm_required() { dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }'; }
+# (By the archive's priority where apt knows the package, as mmdebstrap's
+# minbase goes by it: a package's own control can say required where
+# Debian's overrides say optional, as liblocale-gettext-perl's and
+# libtext-iconv-perl's do on Debian 12, which a minbase root lacks.)
+in2cm_required() {
+	local own
+	own=$(dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }')
+	{ printf 'own %s\n' $own; apt-cache show --no-all-versions $own 2> /dev/null; } | awk '
+	/^own / { own[$2] = 1; next }
+	/^Package: / { package = $2 }
+	/^Priority: / && package != "" { archive[package] = $2; package = "" }
+	END { for (p in own) if (!(p in archive) || archive[p] == "required") print p }' | sort
+}
 
 # in2cm_owners LOG: each file that LOG names (the files that builds and
 # checks said they used: uses in tests/helpers.sh, in2cm_uses in

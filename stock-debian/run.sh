@@ -58,6 +58,22 @@ made=$((SECONDS - start))
 echo "stock-debian: a minbase $suite root with a sudo user made in $made s"
 
 status=0
+# What CI's audit takes every Debian system to have (in2cm_required, of
+# this machine's dpkg) must be in a minbase root of this machine's
+# release: a rule that counted more (priority important, say) would let
+# a line of .ci/packages drop a package that a stock system lacks.
+. "$top/packaging/brought.sh"
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = "$suite" ]; then
+	beyond=$(comm -23 <(in2cm_required | sort -u) <(chroot "$work/user" dpkg-query -W -f '${Package}\n' | sort -u))
+	if [ -z "$beyond" ]; then
+		echo "stock-debian: the $(in2cm_required | wc -l) packages that the audit counts on are in a minbase root: passed"
+	else
+		echo "stock-debian: the audit counts on [$(echo $beyond)], which a minbase $suite root lacks: FAILED"
+		status=1
+	fi
+else
+	echo "stock-debian: the audit's rule is tried on a root of this machine's own release, not $suite"
+fi
 t=$SECONDS
 if within "$work/user" alice "cd in2cm && echo 10 | { $(readme release); }" > "$work/readme-build.log" 2>&1 &&
 	[ "$(tail -c ${#want} "$work/readme-build.log")" = "$want" ]; then

@@ -24,6 +24,7 @@ check=signing
 passed=0
 ok() { echo "ok: $*"; passed=$((passed + 1)); }
 . "$top/packaging/package-functions.sh"
+. "$top/packaging/brought.sh"
 need openssl openssl; need osslsigncode osslsigncode; need gpg gpg; need wine wine; need unzip unzip
 need msiinfo msitools; need gpg-agent gpg-agent
 yaml=$(python3 -c 'import yaml; print(yaml.__file__)' 2> /dev/null) || skip "python3 has no yaml (Debian package python3-yaml)"
@@ -227,7 +228,7 @@ mkdir user && cp src/KEYS user/
 # installs, and no others.
 gnupg=$(sed -n 's/^sudo apt-get .* update && sudo apt-get .* install .* --no-install-recommends \(gpg gpgv\)$/\1/p' "$top/README.md")
 [ -n "$gnupg" ] || fail "the README has no command that installs GnuPG"
-mkdir stock && dpkg -L $gnupg $(dpkg-query -W -f '${Package} ${Priority}\n' | awk '$2 == "required" { print $1 }') |
+mkdir stock && dpkg -L $gnupg $(in2cm_required) |
 	grep -E '^(/usr)?/s?bin/[^/]+$' | sort -u | xargs ln -sf -t stock || fail "cannot make a PATH of a stock Debian's programs"
 (cd user && "${user_env[@]}" PATH=$work/stock bash -c "$(readme 'test -z .* gpg --dearmor .* gpgv .*' ../download)") > readme.log 2>&1 &&
 	[ -f "user/in2cm-$version/packaging/check-release.sh" ] ||
