@@ -2,8 +2,8 @@
 # The library packages whose code the linker takes into a static program,
 # as this system names them, each known to packaging/licences.txt: the
 # C++ compiler's libgcc (libgcc-12-dev with GCC 12, say), musl's and
-# MinGW-w64's, with the exception that each package's copyright file
-# grants.
+# MinGW-w64's, and the libgcc's with the exception that its copyright
+# file grants.
 #   licences.sh PYTHON NOTICES_PY CXX
 set -u
 python=$1 notices=$2 cxx=$3 check=licences
@@ -19,9 +19,12 @@ printf '%s\n' "$entries"
 # And each expression keeps the exception that the package's copyright
 # file grants: GCC's runtime library is GPL-3.0-or-later only WITH the
 # GCC Runtime Library Exception, which asks nothing of the program.
-printf '%s\n' "$entries" | while IFS= read -r line; do
+# (The compiler's own libgcc alone, which every build here has: the
+# others' copyright files are there only where another job installed
+# them, and a verdict may not hang on that.)
+printf '%s\n' "$entries" | grep "^$package: " | while IFS= read -r line; do
 	name=${line%%:*} copyright=/usr/share/doc/${line%%:*}/copyright
-	[ -f "$copyright" ] || continue
+	[ -f "$copyright" ] || fail "$name, which holds $libgcc, has no $copyright"
 	uses "$copyright"
 	if grep -qi 'runtime library exception' "$copyright"; then
 		case $line in
