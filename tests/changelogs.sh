@@ -27,6 +27,13 @@ fi
 warnings=$(dpkg-parsechangelog -l "$debian" 2>&1 > /dev/null) || fail "dpkg-parsechangelog failed: $warnings"
 [ -z "$warnings" ] || fail "dpkg-parsechangelog says: $warnings"
 deb_version=$(dpkg-parsechangelog -l "$debian" -S Version) deb_date=$(dpkg-parsechangelog -l "$debian" -S Date)
+# Signed by the package's Maintainer (or one of its Uploaders): lintian
+# takes an entry by another for a non-maintainer upload.
+signer=$(dpkg-parsechangelog -l "$debian" -S Maintainer)
+control=$(dirname "$debian")/control
+if [ -f "$control" ] && ! sed -n 's/^\(Maintainer\|Uploaders\): *//p' "$control" | tr ',' '\n' | sed 's/^ *//' | grep -qxF -- "$signer"; then
+	fail "$debian's newest entry is signed by [$signer], not by $control's Maintainer or an Uploader"
+fi
 # dch's UNRELEASED, which no archive takes: a release names a suite.
 if [ -n "${IN2CM_RELEASE:-}" ] && [ "$(dpkg-parsechangelog -l "$debian" -S Distribution)" = UNRELEASED ]; then
 	fail "$debian's newest entry is for UNRELEASED: a release names a suite (unstable)"
