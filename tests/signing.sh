@@ -171,6 +171,25 @@ for tool in cmake ninja c++ x86_64-w64-mingw32-g++-posix dpkg-buildpackage rpmbu
 		fail "BUILDINFO does not name ${owner:-the package of $tool}, which brings $tool"
 done
 ok "BUILDINFO's $(echo $pins | wc -w) packages are installed at their versions, go together, and hold each build tool's"
+# Its Built-Using: a line for each static artefact, naming the source
+# packages, at the versions installed here, of the C library and the
+# compiler's runtime that it holds: musl in the portable program,
+# MinGW-w64's runtime and GCC's in the Windows ones.
+sources=$(dpkg-query -W -f '${db:Status-Status} ${source:Package} ${source:Version}\n' |
+	awk -v states=" $in2cm_present_states " 'index(states, " " $1 " ") { print $2, $3 }' | sort -u)
+for pair in tgz:musl zip:mingw-w64 msi:mingw-w64; do
+	name=$(basename "$(in2cm_artefact "${pair%%:*}" "$version")")
+	line=$(sed -n "/^Built-Using:/,\$ s/^ $name: //p" "$dist/BUILDINFO")
+	[ -n "$line" ] || fail "BUILDINFO's Built-Using has no line for $name"
+	items=$(printf '%s\n' "$line" | tr ',' '\n' | sed -n 's/^ *\([^ ]*\) (= \([^)]*\))$/\1 \2/p')
+	[ "$(printf '%s\n' "$items" | grep -c .)" -eq "$(printf '%s\n' "$line" | tr ',' '\n' | grep -c .)" ] ||
+		fail "BUILDINFO's Built-Using for $name is not SOURCE (= VERSION), ...: $line"
+	printf '%s\n' "$items" | grep -q "^${pair#*:} " || fail "BUILDINFO's Built-Using for $name names no ${pair#*:}: $line"
+	printf '%s\n' "$items" | while read -r item; do
+		printf '%s\n' "$sources" | grep -qxF -- "$item" || { echo "$item"; break; }
+	done | grep . > /dev/null && fail "BUILDINFO's Built-Using for $name names a source not installed here at that version: $line"
+done
+ok "BUILDINFO's Built-Using names, for each static artefact, the installed sources of the code it holds"
 python3 "$top/tests/manifests.py" "$dist" "$version" "$url" "$project" "$(in2cm_description "$top")" || fail "the manifests do not hold"
 mkdir zip && (cd zip && unzip -q "$dist/$(basename "$(in2cm_artefact zip "$version")")")
 exe=$(find zip -name in2cm.exe)
