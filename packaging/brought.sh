@@ -72,18 +72,22 @@ in2cm_unbrought() {
 # Debian system has, the build root of every Fedora build has the like of
 # (bash, coreutils, sed, grep).
 in2cm_unrequired() {
-	local log=$1 names=$2 required
+	local log=$1 names=$2 required asked
 	shift 2
-	required=$(in2cm_required)
+	# Lists to test names against, as words between blanks: no pipe into
+	# grep -q, whose early exit can end the writer with SIGPIPE, which
+	# pipefail then takes for "not found" (a stock root's rebuild failed so).
+	required=" $(in2cm_required | tr '\n' ' ') "
+	asked=" $* "
 	in2cm_owners "$log" | while read -r owners file; do
 		local fedora="" owner name pattern found=""
 		for owner in ${owners//,/ }; do
-			printf '%s\n' "$required" | grep -qxF "$owner" && { found=yes; break; }
+			case $required in *" $owner "*) found=yes; break ;; esac
 			while read -r pattern name; do
 				# shellcheck disable=SC2254
 				case $owner in $pattern) ;; *) continue ;; esac
 				fedora=${fedora:+$fedora,}$name
-				[ "$name" != - ] && ! printf '%s\n' "$@" | grep -qxF "$name" || found=yes
+				case $name:$asked in -:* | *:*" $name "*) found=yes ;; esac
 				break
 			done < <(grep -v '^#' "$names" | grep .)
 			[ -z "$found" ] || break
