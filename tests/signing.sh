@@ -167,8 +167,11 @@ done
 apt-get --simulate -q install $pins > apt.log 2>&1 || { cat apt.log; fail "BUILDINFO's packages cannot be installed together"; }
 for tool in cmake ninja c++ x86_64-w64-mingw32-g++-posix dpkg-buildpackage rpmbuild wixl msibuild osslsigncode; do
 	owner=$(dpkg -S "$(realpath "$(command -v "$tool")")" 2> /dev/null | cut -d : -f 1)
-	[ -n "$owner" ] && printf '%s\n' $pins | grep -q "^$owner=" ||
-		fail "BUILDINFO does not name ${owner:-the package of $tool}, which brings $tool"
+	# (Not a pipe into grep -q, whose early exit can end printf with
+	# SIGPIPE, which pipefail takes for no match.)
+	case ${owner:+ $(echo $pins) } in *" $owner="*) ;;
+	*) fail "BUILDINFO does not name ${owner:-the package of $tool}, which brings $tool" ;;
+	esac
 done
 ok "BUILDINFO's $(echo $pins | wc -w) packages are installed at their versions, go together, and hold each build tool's"
 # Its Built-Using: a line for each static artefact, naming the source
