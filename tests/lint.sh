@@ -24,14 +24,16 @@ manual)
 	# to change.
 	os=$(grep '^\.Os' "$file")
 	[ "$os" = ".Os in2cm" ] || fail "the page has [$os], want [.Os in2cm]" ;;
-hardening | hardening-check)
+hardening | hardening-check | static-pie)
 	# PIE, read-only relocations and immediate binding, and fortified
 	# functions where PROBE (a program that prints as this one does, built
 	# with the same compiler and flags) has them: clang's C++ and a build
 	# that does not optimise have none.  hardening asks binutils' readelf,
 	# which every build root has; hardening-check is devscripts' checker of
 	# the same, whose lines are printed on a failure only (on success it
-	# says "no, not found!" of what the program needs not).
+	# says "no, not found!" of what the program needs not).  static-pie is
+	# readelf's for the portable program: hardening-check takes a static
+	# PIE for a shared library, and musl has no fortified functions.
 	wanted='Position Independent Executable: yes|Read-only relocations: yes|Immediate binding: yes'
 	fortify='Fortify Source functions: yes' left=""
 	if [ "$what" = hardening-check ]; then
@@ -39,6 +41,10 @@ hardening | hardening-check)
 		checker() { hardening-check "$1" 2>&1; }
 	else
 		need readelf binutils
+		# Immediate binding as hardening-check takes it, either flag; of a
+		# static PIE, DT_FLAGS's.
+		now='\(FLAGS\) +BIND_NOW|FLAGS_1.* NOW'
+		[ "$what" != static-pie ] || now='\(FLAGS\) +BIND_NOW'
 		# The lines hardening-check would print, from the ELF itself.
 		checker() {
 			local headers
@@ -46,12 +52,14 @@ hardening | hardening-check)
 			says() { printf '%s\n' "$headers" | grep -qE "$1"; }
 			says '^ *Type: *DYN ' && says 'FLAGS_1.* PIE' && echo 'Position Independent Executable: yes'
 			says '^ *GNU_RELRO ' && echo 'Read-only relocations: yes'
-			says '\(FLAGS\) +BIND_NOW|FLAGS_1.* NOW' && echo 'Immediate binding: yes'
+			says "$now" && echo 'Immediate binding: yes'
 			says ' __[a-z0-9_]+_chk(@|$)' && echo 'Fortify Source functions: yes'
 		}
 	fi
 	out=$(checker "$file")
-	if [ -n "$object" ] && ! checker "$object" | grep -qF "$fortify"; then
+	if [ "$what" = static-pie ]; then
+		left="; not wanted: fortified functions, which musl, the portable program's C library, has none of"
+	elif [ -n "$object" ] && ! checker "$object" | grep -qF "$fortify"; then
 		left="; not wanted: fortified functions, which a program built alike ($object) lacks too"
 	else
 		wanted="$wanted|$fortify"
@@ -61,18 +69,6 @@ hardening | hardening-check)
 	done)
 	[ -z "$missing" ] || { printf '%s\n' "$out"; fail "$what does not say: $(echo $missing)"; }
 	echo "$what says: $(echo "$wanted" | sed 's/: yes//g; s/|/, /g')$left" ;;
-static-pie)
-	# hardening-check takes a static PIE for a shared library and finds no
-	# libc functions in it, stripped as it is: what it would check, asked
-	# of the file itself.  The portable program is built against musl,
-	# which has no fortified functions to check.
-	need readelf binutils
-	headers=$(readelf -h -l -d "$file" 2>&1)
-	says() { printf '%s\n' "$headers" | grep -qE "$1"; }
-	says '^ *Type: *DYN ' && says 'FLAGS_1.* PIE' || fail "$file is no PIE"
-	says '^ *GNU_RELRO ' || fail "$file has no read-only relocations (GNU_RELRO)"
-	says '\(FLAGS\) +BIND_NOW' || fail "$file has no immediate binding (BIND_NOW)"
-	echo "PIE, GNU_RELRO, BIND_NOW" ;;
 lintian)
 	need lintian lintian
 	# As root, lintian also warns that it runs as root: not about the package.
